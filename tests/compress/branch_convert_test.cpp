@@ -148,7 +148,9 @@ TEST(BranchConverterTest, LeavesIncompleteInstructionsForTheNextCall) {
     EXPECT_EQ(c.convert(data.data(), static_cast<uint32_t>(data.size()), 0x1000, &state, false),
               c.expectedDone)
         << c.name;
-    if (c.expectedDone == 0) EXPECT_EQ(data, c.data) << c.name;
+    if (c.expectedDone == 0) {
+      EXPECT_EQ(data, c.data) << c.name;
+    }
   }
 }
 
@@ -157,7 +159,7 @@ TEST(BranchConverterTest, LeavesIncompleteInstructionsForTheNextCall) {
 TEST(BranchConverterTest, X86StateCarriesRecentOpcodesAcrossCalls) {
   // A first E8 with a far (12) or near (FF) operand top byte, and a second
   // E8 1..4 bytes later, inside the first one's operand.
-  for (uint8_t firstTop : {0x12, 0xFF}) {
+  for (uint8_t firstTop : {uint8_t{0x12}, uint8_t{0xFF}}) {
     for (uint32_t gap = 1; gap <= 4; ++gap) {
       Bytes data(32, 0x90);
       data[8] = 0xE8;

@@ -99,10 +99,10 @@ std::vector<uint8_t> SparcCode(uint32_t size, uint32_t seed) {
     if (!choose.Percent(50)) continue;
     if (choose.Percent(50)) {
       data[i] = 0x40;
-      data[i + 1] &= choose.Percent(90) ? 0x3F : 0xFF;
+      data[i + 1] &= static_cast<uint8_t>(choose.Percent(90) ? 0x3F : 0xFF);
     } else {
       data[i] = 0x7F;
-      data[i + 1] |= choose.Percent(90) ? 0xC0 : 0x00;
+      data[i + 1] |= static_cast<uint8_t>(choose.Percent(90) ? 0xC0 : 0x00);
     }
   }
   return data;
