@@ -12,11 +12,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "common/coder_interfaces.h"
+#include "compress/bcj2/bcj2_decoder.h"
 #include "compress/bcj2/bcj2_decoder_core.h"
 #include "compress/bcj2/bcj2_encoder.h"
+#include "compress/branch/bcj_filter.h"
 #include "compress/branch/branch_convert.h"
 
 namespace {
@@ -188,6 +192,87 @@ void BM_Bcj2DecodeCore(benchmark::State &state) {
   SetBytes(state, expected);
 }
 BENCHMARK(BM_Bcj2DecodeCore)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A reader over memory and a writer that only counts: the coder's own cost.
+class CMemoryReader : public IByteReader {
+ public:
+  CMemoryReader(const Bytes &data) : _data(data) {}
+  virtual ~CMemoryReader() = default;
+  COMPONENT_ANSWERS(IByteReader)
+  HRESULT Read(void *out, UInt32 size, UInt32 *processed) override {
+    const size_t n = std::min<size_t>(size, _data.size() - _at);
+    std::memcpy(out, _data.data() + _at, n);
+    _at += n;
+    if (processed)
+      *processed = (UInt32)n;
+    return S_OK;
+  }
+
+ private:
+  const Bytes &_data;
+  size_t _at = 0;
+};
+
+class CCountingWriter : public IByteWriter {
+ public:
+  virtual ~CCountingWriter() = default;
+  COMPONENT_ANSWERS(IByteWriter)
+  HRESULT Write(const void *, UInt32 size, UInt32 *processed) override {
+    total += size;
+    if (processed)
+      *processed = size;
+    return S_OK;
+  }
+  UInt64 total = 0;
+};
+
+// CBcjFilter as the filter coder calls it: 1 MiB pieces, in place.
+void BM_X86FilterObject(benchmark::State &state) {
+  Bytes data = Payload();
+  uint32_t carried = 0;
+  X86Convert(data.data(), static_cast<uint32_t>(data.size()), 0, &carried, true);
+  CRef<CBcjFilter> filter(new CBcjFilter(false));
+  for (auto _ : state) {
+    filter->Init();
+    size_t at = 0;
+    while (at + 4 < data.size()) {
+      const UInt32 piece = (UInt32)std::min(kOutBlock, data.size() - at);
+      const UInt32 done = filter->Filter(data.data() + at, piece);
+      at += done;
+      if (done == 0)
+        break;
+    }
+  }
+  SetBytes(state, data.size());
+}
+BENCHMARK(BM_X86FilterObject)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// CBcj2Decoder::Code over four memory readers, exact finish, as the mixer
+// runs it (512 KiB buffers).
+void BM_Bcj2DecoderCode(benchmark::State &state) {
+  const CBcj2Streams &streams = Bcj2Streams();
+  const UInt64 expected = Payload().size();
+  CRef<CBcj2Decoder> decoder(new CBcj2Decoder());
+  decoder->SetExactFinish(1);
+  for (UInt32 s = 0; s < 4; ++s)
+    decoder->SetInputBufferSize(s, 1 << 19);
+  decoder->SetOutputBufferSize(0, 1 << 19);
+  for (auto _ : state) {
+    CRef<CMemoryReader> readers[4];
+    IByteReader *in[4];
+    for (int s = 0; s < 4; ++s) {
+      readers[s] = new CMemoryReader(streams.s[s]);
+      in[s] = readers[s];
+    }
+    CRef<CCountingWriter> writer(new CCountingWriter());
+    IByteWriter *out[1] = {writer};
+    const UInt64 *outSizes[1] = {&expected};
+    if (decoder->Code(in, nullptr, 4, out, outSizes, 1, nullptr) != S_OK || writer->total != expected)
+      state.SkipWithError("BCJ2 decoding failed");
+  }
+  SetBytes(state, expected);
+}
+BENCHMARK(BM_Bcj2DecoderCode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
