@@ -1,0 +1,37 @@
+// A test double of the extraction contract: it "extracts" by copying
+// chosen files into the output folder and returns a chosen outcome, and it
+// records how the driver called it.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "extract/extraction_contract.h"
+
+class CFakeExtraction : public IExtractionService {
+ public:
+  // Outcome to give.
+  bool registryAvailable = true;
+  HRESULT loadResult = S_OK;
+  HRESULT result = S_OK;
+  bool corrupt = false;
+  std::wstring message;
+  std::vector<std::pair<std::wstring, std::wstring>> payload;  // (name in the output folder, source file)
+  bool removeOutputFolder = false;  // makes the output folder unusable as the current folder
+
+  // What the driver did.
+  int registriesCreated = 0;
+  int liveRegistries = 0;
+  int loadCalls = 0;
+  int extractCalls = 0;
+  std::wstring archivePath;
+  std::wstring outputFolder;
+  bool outputFolderExisted = false;
+  bool showProgress = false;
+
+  IUnknown *CreateFormatRegistry() override;
+  HRESULT LoadFormatRegistry(IUnknown *registry) override;
+  HRESULT RunExtraction(IUnknown *registry, const WString &archivePath, const WString &outputFolder, bool showProgress,
+                        bool &corrupt, WString &message) override;
+};
