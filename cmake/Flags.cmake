@@ -3,7 +3,7 @@
 add_compile_options(-Wall -Wextra -Wno-unused-parameter
   # Components delete themselves in their own Release (COMPONENT_ANSWERS),
   # always as their most derived type.
-  -Wno-delete-non-virtual-dtor -ffunction-sections -fdata-sections)
+  -Wno-delete-non-virtual-dtor -Wno-missing-field-initializers -ffunction-sections -fdata-sections)
 
 if(WIN32)
   # Fully static: the executables import Windows system DLLs only.
