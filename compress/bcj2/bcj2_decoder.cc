@@ -200,10 +200,10 @@ HRESULT CBcj2Decoder::Code(IByteReader *const *inStreams, const UInt64 *const *i
   }
 
   const UInt32 produced = (UInt32)(_dec.dest - outBuffer);
-  if (produced != 0) {
+  if (produced != 0)
     RETURN_IF_NOT_OK(WriteFully(out, outBuffer, produced));
-    _dec.dest = _dec.destLim = outBuffer;
-  }
+  // No more output: the end checks must not write any.
+  _dec.dest = _dec.destLim = outBuffer;
   if (res != S_OK)
     return res;
   if (_exactFinish)

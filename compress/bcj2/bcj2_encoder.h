@@ -18,7 +18,9 @@ class CBcj2Encoder {
   CBcj2Encoder();
 
   // Appends data[0..size) of the member ending at `memberEnd`. A candidate
-  // opcode in the last 4 bytes waits for the next call or for Finish.
+  // opcode in the last 4 bytes waits for the next call or for Finish; when
+  // that call starts the next member, the candidate is judged with the new
+  // member's end.
   void Encode(const uint8_t *data, uint32_t size, uint64_t memberEnd);
 
   // Ends the data: codes what is left and flushes the range coder.

@@ -7,6 +7,7 @@
 
 #include "bcj2_test_driver.h"
 #include "compress/bcj2/bcj2_decoder_core.h"
+#include "compress/bcj2/bcj2_encoder.h"
 #include "synthetic_code.h"
 #include "test_data.h"
 
@@ -161,6 +162,33 @@ TEST(Bcj2CoreTest, RandomStreamsNeverOverrunTheirBuffers) {
     const bcj2test::Decoded d = Decode(s, seed * 3, seed % 5 + 1, seed % 7 + 1);
     EXPECT_NE(d.outcome, Outcome::kFinished);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A folder of several members: each member's calls are converted only when
+// they stay inside it (or reach back into earlier members); the streams
+// still decode to the whole folder.
+TEST(Bcj2CoreTest, MembersOfAFolderUseTheirOwnEnd) {
+  // Member 1 (0..16): a call to 8 (inside) and a call to 20 (the next member).
+  // Member 2 (16..32): a call back to 4 and a call to 40 (beyond the folder).
+  const Bytes first = {0xE8, 0x03, 0, 0, 0, 0x90, 0x90, 0x90, 0x90, 0xE8, 0x06, 0, 0, 0, 0x90, 0x90};
+  const Bytes second = {0xE8, 0xEF, 0xFF, 0xFF, 0xFF, 0x90, 0xE8, 0x0D, 0, 0, 0, 0x90, 0x90, 0x90, 0x90, 0x90};
+  CBcj2Encoder enc;
+  enc.Encode(first.data(), Size(first), 16);
+  enc.Encode(second.data(), Size(second), 32);
+  enc.Finish();
+  Streams streams;
+  for (int s = 0; s < 4; ++s) streams[s] = enc.streams[s];
+  // Converted: the call to 8 and the call back to 4.
+  EXPECT_EQ(streams[1], (Bytes{0, 0, 0, 8, 0, 0, 0, 4}));
+  Bytes folder = first;
+  folder.insert(folder.end(), second.begin(), second.end());
+  const bcj2test::Decoded d = Decode(streams, Size(folder), 3, 5);
+  EXPECT_EQ(d.outcome, Outcome::kFinished);
+  EXPECT_TRUE(d.out == folder);
 }
 
 }  // namespace
