@@ -1,0 +1,50 @@
+// Multi-threaded LZMA2 decoding of one stream.
+//
+// The calling thread reads ahead and scans the chunk headers (it never
+// decodes), cutting the stream into pieces at chunks that reset the
+// dictionary: everything from such a chunk on can be decoded by a fresh
+// decoder. Each piece goes to one of N slots, slot k mod N for the k-th
+// piece, and the slot's worker thread decodes it with its own liblzma decoder
+// into the slot's output buffer; the calling thread writes the pieces out in
+// order, each as soon as its slot is needed again or the stream has ended.
+//
+// Memory: a slot holds at most one piece (InBlockMax packed bytes,
+// OutBlockMax unpacked bytes) plus its decoder's dictionary, and there are
+// only as many slots as fit in the memory budget; nothing grows with the
+// stream size. Pieces are merged up to MinPieceOut bytes so that tiny blocks
+// do not cost one hand-over each.
+//
+// What cannot be cut - a piece that outgrows the block limits, a stream that
+// ends early or goes bad in its headers, an output size that ends inside a
+// piece - is finished on the calling thread by the single-threaded decoder,
+// starting at the last cut with the bytes already read. So results, output
+// and consumed input are those of the single-threaded decoder.
+#pragma once
+
+#include <cstdint>
+
+#include "compress/allocators.h"
+#include "compress/lzma2_callbacks.h"
+#include "compress/lzma2_engine.h"
+#include "compress/lzma2_settings.h"
+#include "compress/lzma2_single.h"
+
+namespace NCompress {
+
+struct CLzma2SingleResources {
+  CLzma2Engine *Engine;
+  uint8_t *InBuf;     // settings.InBufSizeSingle bytes
+  uint8_t *OutBuf;    // settings.OutStepSingle + 1 bytes
+  uint32_t DictSize;  // dictionary for the engine
+};
+
+// Returns an engine result code; *threaded tells whether the stream was
+// decoded as two or more pieces in parallel. *ran is false when no worker
+// could be started or the budget allows fewer than two slots: nothing was
+// read then, and the caller decodes on its own thread.
+int Lzma2DecodeThreaded(const CLzma2Job &job, const CLzma2DecSettings &settings, uint32_t dictSize,
+                        ILzmaInStream *in, const CAllocatorRecord *bufAlloc,
+                        const CLzma2SingleResources &single, CLzma2Position *pos, bool *threaded,
+                        bool *ran);
+
+}  // namespace NCompress
