@@ -21,7 +21,7 @@ CLzmaEngine::CLzmaEngine() : stream_(LZMA_STREAM_INIT) {
 CLzmaEngine::~CLzmaEngine() { lzma_end(&stream_); }
 
 int CLzmaEngine::SetProps(const uint8_t *props, uint32_t size) {
-  hasProps_ = false;
+  // Invalid properties leave the engine as it was.
   if (size < kLzmaPropsSize || props[0] >= kMaxPropsByte) return kSdkErrorUnsupported;
   uint32_t d = props[0];
   lzma_options_lzma options;
@@ -37,6 +37,7 @@ int CLzmaEngine::SetProps(const uint8_t *props, uint32_t size) {
                   uint32_t(props[4]) << 24;
   options.dict_size = dict < kLzmaMinDictSize ? kLzmaMinDictSize : dict;
   options_ = options;
+  hasProps_ = false;
   // Initialising the decoder allocates its state and dictionary now, so an
   // allocation failure is reported here and not in the middle of a stream.
   const int res = InitDecoder(false, 0, true);

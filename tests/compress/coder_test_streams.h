@@ -1,0 +1,68 @@
+// Small in-memory component streams for coder tests: a reader that can fail,
+// a writer that can fail, and a progress sink that can stop the coder.
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/component.h"
+#include "tests/compress/lzma_test_streams.h"
+
+namespace NCompressTest {
+
+// Objects live on the stack; reference counting is not exercised here.
+template <class T, const CIid &kIid>
+struct CStackObject : T {
+  HRESULT QueryInterface(const CIid *iid, void **out) override {
+    *out = nullptr;
+    if (*iid == kIid || *iid == IID_IUnknown) {
+      *out = static_cast<T *>(this);
+      return S_OK;
+    }
+    return E_NOINTERFACE;
+  }
+  uint32_t AddRef() override { return 2; }
+  uint32_t Release() override { return 1; }
+};
+
+struct CMemReader : CStackObject<IByteReader, IID_IByteReader> {
+  CBytes Data;
+  size_t Pos = 0;
+  size_t MaxRead = SIZE_MAX;       // bytes per Read at most
+  size_t FailAt = SIZE_MAX;        // a Read that reaches this offset fails
+  HRESULT FailWith = E_FAIL;
+  explicit CMemReader(CBytes data) : Data(std::move(data)) {}
+  HRESULT Read(void *data, uint32_t size, uint32_t *processed) override {
+    if (processed != nullptr) *processed = 0;
+    if (Pos >= FailAt) return FailWith;
+    size_t n = std::min({size_t(size), MaxRead, Data.size() - Pos});
+    if (n != 0) std::memcpy(data, Data.data() + Pos, n);
+    Pos += n;
+    if (processed != nullptr) *processed = static_cast<uint32_t>(n);
+    return S_OK;
+  }
+};
+
+struct CMemWriter : CStackObject<IByteWriter, IID_IByteWriter> {
+  CBytes Data;
+  size_t FailAfter = SIZE_MAX;  // writes fail once this many bytes are in
+  HRESULT Write(const void *data, uint32_t size, uint32_t *processed) override {
+    if (processed != nullptr) *processed = 0;
+    if (Data.size() >= FailAfter) return E_FAIL;
+    const auto *p = static_cast<const uint8_t *>(data);
+    Data.insert(Data.end(), p, p + size);
+    if (processed != nullptr) *processed = size;
+    return S_OK;
+  }
+};
+
+struct CStopProgress : CStackObject<IRatioProgress, IID_IRatioProgress> {
+  uint64_t StopAtOut = UINT64_MAX;
+  uint64_t Calls = 0;
+  HRESULT ReportSizes(const uint64_t *, const uint64_t *outSize) override {
+    Calls++;
+    return outSize != nullptr && *outSize >= StopAtOut ? E_ABORT : S_OK;
+  }
+};
+
+}  // namespace NCompressTest
