@@ -58,13 +58,13 @@ CBytes RawEncode(const CBytes &data, lzma_vli filter, bool endMark) {
   opt.ext_flags = endMark ? LZMA_LZMA1EXT_ALLOW_EOPM : 0;
   const lzma_filter filters[2] = {{filter, &opt}, {LZMA_VLI_UNKNOWN, nullptr}};
   lzma_stream s = LZMA_STREAM_INIT;
-  lzma_raw_encoder(&s, filters);
+  if (lzma_raw_encoder(&s, filters) != LZMA_OK) return {};
   CBytes out(data.size() + data.size() / 8 + 65536);
   s.next_in = data.data();
   s.avail_in = data.size();
   s.next_out = out.data();
   s.avail_out = out.size();
-  lzma_code(&s, LZMA_FINISH);
+  if (lzma_code(&s, LZMA_FINISH) != LZMA_STREAM_END) out.clear();
   out.resize(out.size() - s.avail_out);
   lzma_end(&s);
   return out;

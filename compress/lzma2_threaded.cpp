@@ -17,9 +17,9 @@ constexpr uint64_t kPartialChunkMax = kLzma2MaxHeaderSize + 0x10000;
 // liblzma's LZMA2 decoder state besides the dictionary (probabilities etc.).
 constexpr uint64_t kEngineStateCost = 0x10000;
 
+// One piece in flight. The calling thread fills a slot while no worker owns
+// it; a worker owns it from taking the piece until it sets Done.
 struct CSlot {
-  class CRun *Owner = nullptr;
-  // Piece, written by the calling thread while the slot is idle.
   uint8_t *In = nullptr;
   size_t InCap = 0;
   size_t InLen = 0;
@@ -28,14 +28,17 @@ struct CSlot {
   size_t OutLen = 0;     // unpacked size announced by the chunk headers
   bool Final = false;    // the piece ends with the stream's end byte
   uint64_t InStart = 0;  // stream offset of the piece
-  bool Quit = false;
   // Result, written by the worker before it sets Done.
   int Result = kSdkOk;
   size_t Produced = 0;
   size_t Consumed = 0;
-  CLzma2Engine *Engine = nullptr;
-  CAutoEvent Start;
   CAutoEvent Done;
+};
+
+struct CWorker {
+  class CRun *Owner = nullptr;
+  CLzma2Engine *Engine = nullptr;
+  CAutoEvent Wake;  // set whenever there may be work, or at the end
   CJoinableThread Thread;
   bool Started = false;
 };
@@ -46,8 +49,8 @@ enum class EPieceEnd { kCut, kFinal, kTail, kNoMemory };
 constexpr int kRedo = -1;
 // Spans of a redo: the pieces in flight, a partly scanned piece, the rest of
 // the read-ahead buffer.
-constexpr unsigned kMaxSlots = 64;
-constexpr unsigned kMaxSpans = kMaxSlots + 2;
+constexpr unsigned kMaxWorkers = 64;
+constexpr unsigned kMaxSpans = kMaxWorkers + 3;
 
 class CRun {
  public:
@@ -56,17 +59,18 @@ class CRun {
       : job_(job), settings_(settings), in_(in), alloc_(alloc), workerDict_(workerDict) {}
   ~CRun();
 
-  bool Setup(uint32_t numSlots);
+  bool Setup(uint32_t numWorkers);
   int Decode(const CLzma2SingleResources &single, CLzma2Position *pos, bool *threaded);
 
-  void WorkerLoop(CSlot *slot);
+  void WorkerLoop(CWorker *worker);
 
  private:
   bool PeekByte(uint8_t *b);
   int Take(CSlot *slot, size_t size);  // 0 ok, 1 input ended, 2 no memory
   bool Reserve(uint8_t **buf, size_t *cap, size_t keep, size_t need, size_t limit);
   EPieceEnd ScanPiece(CSlot *slot);
-  void DecodePiece(CSlot *slot);
+  void DecodePiece(CLzma2Engine *engine, CSlot *slot);
+  void Dispatch();
   int WritePiece(CSlot *slot, CLzma2Position *pos);
 
   const CLzma2Job &job_;
@@ -76,79 +80,117 @@ class CRun {
   uint32_t workerDict_;
   CSlot *slots_ = nullptr;
   uint32_t numSlots_ = 0;
+  CWorker *workers_ = nullptr;
+  uint32_t numWorkers_ = 0;
+  // Pieces are decoded in stream order: workers take the next one under the
+  // lock. dispatched_ counts pieces filled, taken_ those a worker has.
+  CLock lock_;
+  uint64_t dispatched_ = 0;
+  uint64_t taken_ = 0;
+  bool quit_ = false;
   // Read-ahead buffer of the scanner.
   uint8_t *readBuf_ = nullptr;
   size_t readPos_ = 0;
   size_t readEnd_ = 0;
   bool inputEnded_ = false;
   int readResult_ = kSdkOk;
-  uint64_t taken_ = 0;   // stream bytes moved into pieces
+  uint64_t streamPos_ = 0;  // stream bytes moved into pieces
   uint64_t outBase_ = 0; // unpacked bytes of the pieces before the current one
 };
 
 void WorkerEntry(void *arg) {
-  CSlot *slot = static_cast<CSlot *>(arg);
-  slot->Owner->WorkerLoop(slot);
+  CWorker *worker = static_cast<CWorker *>(arg);
+  worker->Owner->WorkerLoop(worker);
 }
 
 CRun::~CRun() {
-  for (uint32_t i = 0; i < numSlots_; i++) {
-    CSlot &s = slots_[i];
-    if (s.Started) {
-      s.Quit = true;
-      s.Start.Set();
-      s.Thread.Join();
+  {
+    CLockHolder hold(lock_);
+    quit_ = true;
+  }
+  for (uint32_t i = 0; i < numWorkers_; i++) {
+    CWorker &w = workers_[i];
+    if (w.Started) {
+      w.Wake.Set();
+      w.Thread.Join();
     }
-    delete s.Engine;
-    alloc_->Free(alloc_, s.In);
-    alloc_->Free(alloc_, s.Out);
+    delete w.Engine;
+  }
+  delete[] workers_;
+  for (uint32_t i = 0; i < numSlots_; i++) {
+    alloc_->Free(alloc_, slots_[i].In);
+    alloc_->Free(alloc_, slots_[i].Out);
   }
   delete[] slots_;
   alloc_->Free(alloc_, readBuf_);
 }
 
-bool CRun::Setup(uint32_t numSlots) {
+// One slot more than workers: the calling thread fills the next piece and
+// writes a finished one while every worker is busy.
+bool CRun::Setup(uint32_t numWorkers) {
   readBuf_ = static_cast<uint8_t *>(alloc_->Alloc(alloc_, settings_.InBufSizeMt));
-  slots_ = new (std::nothrow) CSlot[numSlots];
-  if (readBuf_ == nullptr || slots_ == nullptr) return false;
-  numSlots_ = numSlots;
-  for (uint32_t i = 0; i < numSlots; i++) {
-    CSlot &s = slots_[i];
-    s.Owner = this;
-    s.Engine = new (std::nothrow) CLzma2Engine(&PlainAllocator);
-    if (s.Engine == nullptr) return false;
-    s.Started = s.Thread.Start(WorkerEntry, &s);
-    if (!s.Started) return false;
+  slots_ = new (std::nothrow) CSlot[numWorkers + 1];
+  workers_ = new (std::nothrow) CWorker[numWorkers];
+  if (readBuf_ == nullptr || slots_ == nullptr || workers_ == nullptr) return false;
+  numSlots_ = numWorkers + 1;
+  numWorkers_ = numWorkers;
+  for (uint32_t i = 0; i < numWorkers; i++) {
+    CWorker &w = workers_[i];
+    w.Owner = this;
+    w.Engine = new (std::nothrow) CLzma2Engine(&PlainAllocator);
+    if (w.Engine == nullptr) return false;
+    w.Started = w.Thread.Start(WorkerEntry, &w);
+    if (!w.Started) return false;
   }
   return true;
 }
 
-void CRun::WorkerLoop(CSlot *slot) {
+// Wake is sticky: a Dispatch between the check and the Wait is not missed.
+void CRun::WorkerLoop(CWorker *worker) {
   for (;;) {
-    slot->Start.Wait();
-    if (slot->Quit) return;
-    DecodePiece(slot);
+    CSlot *slot = nullptr;
+    {
+      CLockHolder hold(lock_);
+      if (taken_ < dispatched_) {
+        slot = &slots_[taken_++ % numSlots_];
+      } else if (quit_) {
+        return;
+      }
+    }
+    if (slot == nullptr) {
+      worker->Wake.Wait();
+      continue;
+    }
+    DecodePiece(worker->Engine, slot);
     slot->Done.Set();
   }
 }
 
+void CRun::Dispatch() {
+  {
+    CLockHolder hold(lock_);
+    dispatched_++;
+  }
+  for (uint32_t i = 0; i < numWorkers_; i++) workers_[i].Wake.Set();
+}
+
 // A piece that does not end the stream gets the end byte appended, so the
 // decoder can confirm that the piece's chunks were complete and consistent.
-void CRun::DecodePiece(CSlot *s) {
+void CRun::DecodePiece(CLzma2Engine *engine, CSlot *s) {
   s->Produced = 0;
   s->Consumed = 0;
   const uint32_t dict = s->OutLen < workerDict_ ? static_cast<uint32_t>(s->OutLen) : workerDict_;
-  s->Result = s->Engine->Start(dict);
+  s->Result = engine->Start(dict);
   if (s->Result != kSdkOk) return;
   size_t used = 0, got = 0;
-  lzma_ret ret = s->Engine->Step(s->In, s->InLen, &used, s->Out, s->OutLen, &got);
+  lzma_ret ret = engine->Step(s->In, s->InLen, &used, s->Out, s->OutLen, &got);
   s->Consumed = used;
   s->Produced = got;
   bool endByteUsed = s->Final;
   if (ret == LZMA_OK && !s->Final && used == s->InLen) {
     static const uint8_t kEnd = 0;
     size_t endUsed = 0;
-    ret = s->Engine->Step(&kEnd, 1, &endUsed, s->Out + got, s->OutLen - got, &got);
+    ret = engine->Step(&kEnd, 1, &endUsed, s->Out + got, s->OutLen - got, &got);
     s->Produced += got;
     endByteUsed = endUsed == 1;
   }
@@ -203,7 +245,7 @@ int CRun::Take(CSlot *s, size_t size) {
     std::memcpy(s->In + s->InLen, readBuf_ + readPos_, n);
     readPos_ += n;
     s->InLen += n;
-    taken_ += n;
+    streamPos_ += n;
     size -= n;
   }
   return 0;
@@ -213,7 +255,7 @@ EPieceEnd CRun::ScanPiece(CSlot *s) {
   s->InLen = 0;
   s->OutLen = 0;
   s->Final = false;
-  s->InStart = taken_;
+  s->InStart = streamPos_;
   bool hasChunks = false;
   for (;;) {
     uint8_t control;
@@ -288,7 +330,7 @@ int CRun::Decode(const CLzma2SingleResources &single, CLzma2Position *pos, bool 
       break;
     }
     outBase_ += s->OutLen;
-    s->Start.Set();
+    Dispatch();
     next++;
     if (end == EPieceEnd::kFinal) break;
   }
@@ -336,21 +378,22 @@ int Lzma2DecodeThreaded(const CLzma2Job &job, const CLzma2DecSettings &settings,
   *ran = false;
   uint64_t workerDict = dictSize;
   if (workerDict > settings.OutBlockMax) workerDict = settings.OutBlockMax;
-  // Slots that fit in the budget beside the read-ahead buffer and the
+  // Workers that fit in the budget: one slot per worker plus one, a
+  // dictionary per worker, beside the read-ahead buffer and the
   // single-threaded tail decoder's buffers and dictionary.
   const uint64_t fixed = uint64_t(settings.InBufSizeMt) + settings.InBufSizeSingle +
                          settings.OutStepSingle + single.DictSize + kEngineStateCost;
-  const uint64_t perSlot = settings.InBlockMax + kPartialChunkMax + settings.OutBlockMax +
-                           workerDict + kEngineStateCost;
-  uint64_t numSlots = settings.NumThreads;
-  if (settings.MemoryBudget < fixed) return kSdkOk;
-  const uint64_t bySlots = (settings.MemoryBudget - fixed) / perSlot;
-  if (numSlots > bySlots) numSlots = bySlots;
-  if (numSlots > kMaxSlots) numSlots = kMaxSlots;
-  if (numSlots < 2) return kSdkOk;
+  const uint64_t perSlot = settings.InBlockMax + kPartialChunkMax + settings.OutBlockMax;
+  const uint64_t perWorker = perSlot + workerDict + kEngineStateCost;
+  if (settings.MemoryBudget < fixed + perSlot) return kSdkOk;
+  uint64_t numWorkers = settings.NumThreads;
+  const uint64_t byMemory = (settings.MemoryBudget - fixed - perSlot) / perWorker;
+  if (numWorkers > byMemory) numWorkers = byMemory;
+  if (numWorkers > kMaxWorkers) numWorkers = kMaxWorkers;
+  if (numWorkers < 2) return kSdkOk;
 
   CRun run(job, settings, in, bufAlloc, static_cast<uint32_t>(workerDict));
-  if (!run.Setup(static_cast<uint32_t>(numSlots))) return kSdkOk;
+  if (!run.Setup(static_cast<uint32_t>(numWorkers))) return kSdkOk;
   *ran = true;
   return run.Decode(single, pos, threaded);
 }

@@ -3,15 +3,16 @@
 // The calling thread reads ahead and scans the chunk headers (it never
 // decodes), cutting the stream into pieces at chunks that reset the
 // dictionary: everything from such a chunk on can be decoded by a fresh
-// decoder. Each piece goes to one of N slots, slot k mod N for the k-th
-// piece, and the slot's worker thread decodes it with its own liblzma decoder
-// into the slot's output buffer; the calling thread writes the pieces out in
-// order, each as soon as its slot is needed again or the stream has ended.
+// decoder. Pieces go into a ring of N + 1 slots for N worker threads; each
+// worker takes the next piece in stream order and decodes it with its own
+// liblzma decoder into the slot's output buffer. The calling thread writes
+// the pieces out in order, each as soon as its slot is needed again or the
+// stream has ended, so with every worker busy it still fills the next slot.
 //
 // Memory: a slot holds at most one piece (InBlockMax packed bytes,
-// OutBlockMax unpacked bytes) plus its decoder's dictionary, and there are
-// only as many slots as fit in the memory budget; nothing grows with the
-// stream size. Pieces are merged up to MinPieceOut bytes so that tiny blocks
+// OutBlockMax unpacked bytes), a worker its decoder's dictionary, and there
+// are only as many workers as fit in the memory budget; nothing grows with
+// the stream size. Pieces are merged up to MinPieceOut bytes so that tiny blocks
 // do not cost one hand-over each.
 //
 // What cannot be cut - a piece that outgrows the block limits, a stream that

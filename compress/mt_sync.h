@@ -1,4 +1,4 @@
-// The two thread services the multi-threaded LZMA2 decoder needs: an
+// The thread services the multi-threaded LZMA2 decoder needs: a lock, an
 // auto-reset event and a joinable thread. (Temporary portable version until
 // the platform layer provides them.)
 #pragma once
@@ -8,6 +8,26 @@
 #include <thread>
 
 namespace NCompress {
+
+class CLock {
+ public:
+  void Enter() { mutex_.lock(); }
+  void Leave() { mutex_.unlock(); }
+
+ private:
+  std::mutex mutex_;
+};
+
+class CLockHolder {
+ public:
+  explicit CLockHolder(CLock &lock) : lock_(lock) { lock_.Enter(); }
+  ~CLockHolder() { lock_.Leave(); }
+  CLockHolder(const CLockHolder &) = delete;
+  CLockHolder &operator=(const CLockHolder &) = delete;
+
+ private:
+  CLock &lock_;
+};
 
 class CAutoEvent {
  public:

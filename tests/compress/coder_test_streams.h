@@ -11,11 +11,13 @@
 namespace NCompressTest {
 
 // Objects live on the stack; reference counting is not exercised here.
-template <class T, const CIid &kIid>
+template <class T>
 struct CStackObject : T {
+  const CIid *Iid;
+  explicit CStackObject(const CIid &iid) : Iid(&iid) {}
   HRESULT QueryInterface(const CIid *iid, void **out) override {
     *out = nullptr;
-    if (*iid == kIid || *iid == IID_IUnknown) {
+    if (*iid == *Iid || *iid == IID_IUnknown) {
       *out = static_cast<T *>(this);
       return S_OK;
     }
@@ -25,13 +27,13 @@ struct CStackObject : T {
   uint32_t Release() override { return 1; }
 };
 
-struct CMemReader : CStackObject<IByteReader, IID_IByteReader> {
+struct CMemReader : CStackObject<IByteReader> {
   CBytes Data;
   size_t Pos = 0;
   size_t MaxRead = SIZE_MAX;       // bytes per Read at most
   size_t FailAt = SIZE_MAX;        // a Read that reaches this offset fails
   HRESULT FailWith = E_FAIL;
-  explicit CMemReader(CBytes data) : Data(std::move(data)) {}
+  explicit CMemReader(CBytes data) : CStackObject(IID_IByteReader), Data(std::move(data)) {}
   HRESULT Read(void *data, uint32_t size, uint32_t *processed) override {
     if (processed != nullptr) *processed = 0;
     if (Pos >= FailAt) return FailWith;
@@ -43,7 +45,8 @@ struct CMemReader : CStackObject<IByteReader, IID_IByteReader> {
   }
 };
 
-struct CMemWriter : CStackObject<IByteWriter, IID_IByteWriter> {
+struct CMemWriter : CStackObject<IByteWriter> {
+  CMemWriter() : CStackObject(IID_IByteWriter) {}
   CBytes Data;
   size_t FailAfter = SIZE_MAX;  // writes fail once this many bytes are in
   HRESULT Write(const void *data, uint32_t size, uint32_t *processed) override {
@@ -56,7 +59,8 @@ struct CMemWriter : CStackObject<IByteWriter, IID_IByteWriter> {
   }
 };
 
-struct CStopProgress : CStackObject<IRatioProgress, IID_IRatioProgress> {
+struct CStopProgress : CStackObject<IRatioProgress> {
+  CStopProgress() : CStackObject(IID_IRatioProgress) {}
   uint64_t StopAtOut = UINT64_MAX;
   uint64_t Calls = 0;
   HRESULT ReportSizes(const uint64_t *, const uint64_t *outSize) override {
