@@ -64,8 +64,8 @@ CBytes RawEncode(const CBytes &data, lzma_vli filter, bool endMark) {
   s.avail_in = data.size();
   s.next_out = out.data();
   s.avail_out = out.size();
-  if (lzma_code(&s, LZMA_FINISH) != LZMA_STREAM_END) out.clear();
-  out.resize(out.size() - s.avail_out);
+  const bool done = lzma_code(&s, LZMA_FINISH) == LZMA_STREAM_END;
+  out.resize(done ? out.size() - s.avail_out : 0);
   lzma_end(&s);
   return out;
 }
