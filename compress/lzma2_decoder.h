@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "common/component.h"
+#include "common/coder_interfaces.h"
 #include "compress/lzma2_dec_mt.h"
 #include "compress/lzma2_settings.h"
 
@@ -24,9 +24,8 @@ class CLzma2Decoder : public IStreamCoder,
   CLzma2Decoder() = default;
   virtual ~CLzma2Decoder();
 
-  HRESULT QueryInterface(const CIid *iid, void **out) override;
-  uint32_t AddRef() override { return ++count_; }
-  uint32_t Release() override;
+  COMPONENT_ANSWERS(IStreamCoder, IDecoderPropsSink, IFinishModeSink, IInSizeReport, IBufSizeSink,
+                    IThreadCountSink, IMemLimitSink)
 
   HRESULT Code(IByteReader *in, IByteWriter *out, const uint64_t *inSize, const uint64_t *outSize,
                IRatioProgress *progress) override;
@@ -42,7 +41,6 @@ class CLzma2Decoder : public IStreamCoder,
   CLzma2DecSettings MakeSettings() const;
 
  private:
-  uint32_t count_ = 0;
   CLzma2DecMt *Handle = nullptr;
   uint64_t InUsed = 0;
   uint8_t Prop = 255;

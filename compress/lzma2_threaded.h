@@ -39,8 +39,8 @@ struct CLzma2SingleResources {
   uint32_t DictSize;  // dictionary for the engine
 };
 
-// Returns an engine result code; *threaded tells whether the stream was
-// decoded as two or more pieces in parallel. *ran is false when no worker
+// Returns an engine result code; *threaded tells whether the stream could be
+// cut, so that its pieces were decoded in parallel. *ran is false when no worker
 // could be started or the budget allows fewer than two slots: nothing was
 // read then, and the caller decodes on its own thread.
 int Lzma2DecodeThreaded(const CLzma2Job &job, const CLzma2DecSettings &settings, uint32_t dictSize,

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "common/component.h"
+#include "common/coder_interfaces.h"
 #include "compress/lzma2_callbacks.h"
 
 namespace NCompress {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "common/component.h"
+#include "common/coder_interfaces.h"
 #include "compress/lzma_engine.h"
 
 namespace NCompress {
@@ -21,9 +21,7 @@ class CLzmaDecoder : public IStreamCoder,
   CLzmaDecoder() = default;
   virtual ~CLzmaDecoder();
 
-  HRESULT QueryInterface(const CIid *iid, void **out) override;
-  uint32_t AddRef() override { return ++count_; }
-  uint32_t Release() override;
+  COMPONENT_ANSWERS(IStreamCoder, IDecoderPropsSink, IFinishModeSink, IInSizeReport, IBufSizeSink)
 
   HRESULT Code(IByteReader *in, IByteWriter *out, const uint64_t *inSize, const uint64_t *outSize,
                IRatioProgress *progress) override;
@@ -37,7 +35,6 @@ class CLzmaDecoder : public IStreamCoder,
   HRESULT SetOutSize(const uint64_t *outSize);
   HRESULT DecodeLoop(IByteReader *in, IByteWriter *out, IRatioProgress *progress);
 
-  uint32_t count_ = 0;
   uint8_t *InputBuffer = nullptr;
   uint32_t InputNext = 0;
   uint32_t InputEnd = 0;

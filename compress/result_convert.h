@@ -3,7 +3,7 @@
 // component: the engine's callbacks into streams, and the adaptors' returns.
 #pragma once
 
-#include "common/component.h"
+#include "platform/types.h"
 #include "compress/sdk_codes.h"
 
 namespace NCompress {

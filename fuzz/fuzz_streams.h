@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/component.h"
+#include "common/coder_interfaces.h"
 
 namespace NFuzz {
 
@@ -15,12 +15,12 @@ struct CMemReader : IByteReader {
   size_t MaxRead;
   CMemReader(const uint8_t *data, size_t size, size_t maxRead)
       : Data(data), Size(size), MaxRead(maxRead == 0 ? 1 : maxRead) {}
-  HRESULT QueryInterface(const CIid *, void **out) override {
+  HRESULT QueryInterface(REFIID, void **out) override {
     *out = nullptr;
     return E_NOINTERFACE;
   }
-  uint32_t AddRef() override { return 2; }
-  uint32_t Release() override { return 1; }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
   HRESULT Read(void *data, uint32_t size, uint32_t *processed) override {
     const size_t n = std::min({size_t(size), MaxRead, Size - Pos});
     if (n != 0) std::memcpy(data, Data + Pos, n);
@@ -35,12 +35,12 @@ struct CMemReader : IByteReader {
 struct CBoundedWriter : IByteWriter {
   uint64_t Total = 0;
   uint64_t Bound = 64 << 20;
-  HRESULT QueryInterface(const CIid *, void **out) override {
+  HRESULT QueryInterface(REFIID, void **out) override {
     *out = nullptr;
     return E_NOINTERFACE;
   }
-  uint32_t AddRef() override { return 2; }
-  uint32_t Release() override { return 1; }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
   HRESULT Write(const void *, uint32_t size, uint32_t *processed) override {
     Total += size;
     if (processed != nullptr) *processed = size;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/component.h"
+#include "common/coder_interfaces.h"
 #include "tests/compress/lzma_test_streams.h"
 
 namespace NCompressTest {
@@ -13,18 +13,18 @@ namespace NCompressTest {
 // Objects live on the stack; reference counting is not exercised here.
 template <class T>
 struct CStackObject : T {
-  const CIid *Iid;
-  explicit CStackObject(const CIid &iid) : Iid(&iid) {}
-  HRESULT QueryInterface(const CIid *iid, void **out) override {
+  const GUID *Iid;
+  explicit CStackObject(const GUID &iid) : Iid(&iid) {}
+  HRESULT QueryInterface(REFIID iid, void **out) override {
     *out = nullptr;
-    if (*iid == *Iid || *iid == IID_IUnknown) {
+    if (IsSameId(iid, *Iid) || IsSameId(iid, kBaseInterfaceId)) {
       *out = static_cast<T *>(this);
       return S_OK;
     }
     return E_NOINTERFACE;
   }
-  uint32_t AddRef() override { return 2; }
-  uint32_t Release() override { return 1; }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
 };
 
 struct CMemReader : CStackObject<IByteReader> {

@@ -20,13 +20,13 @@ CBytes EncodeLzma(const CBytes &data, bool endMarker, uint32_t dictSize = 1 << 2
 CBytes LzmaProps(uint32_t dictSize = 1 << 20, uint32_t lc = 3, uint32_t lp = 0, uint32_t pb = 2);
 
 // Raw LZMA2 stream including its end byte.
-CBytes EncodeLzma2(const CBytes &data, uint32_t dictSize = 1 << 20, uint32_t preset = 6);
+CBytes EncodeLzma2(const CBytes &data, uint32_t dictSize = 1 << 20, uint32_t preset = 1);
 
 // LZMA2 stream with a dictionary reset every blockSize bytes: each block is
 // encoded as a stream of its own (which starts with a reset chunk); the
 // streams are joined without their end bytes and one end byte closes all.
 CBytes EncodeLzma2Blocks(const CBytes &data, size_t blockSize, uint32_t dictSize = 1 << 20,
-                         uint32_t preset = 6);
+                         uint32_t preset = 1);
 
 // LZMA2 property byte for a dictionary size (the smallest that covers it).
 uint8_t Lzma2PropFor(uint32_t dictSize);

@@ -5,8 +5,8 @@
 
 #include "compress/lzma2_format.h"
 #include "compress/lzma_ret.h"
-#include "compress/mt_sync.h"
 #include "compress/sdk_codes.h"
+#include "platform/threads.h"
 
 namespace NCompress {
 namespace {
@@ -32,15 +32,14 @@ struct CSlot {
   int Result = kSdkOk;
   size_t Produced = 0;
   size_t Consumed = 0;
-  CAutoEvent Done;
+  CAutoResetEvent Done;
 };
 
 struct CWorker {
   class CRun *Owner = nullptr;
   CLzma2Engine *Engine = nullptr;
-  CAutoEvent Wake;  // set whenever there may be work, or at the end
-  CJoinableThread Thread;
-  bool Started = false;
+  CAutoResetEvent Wake;  // set whenever there may be work, or at the end
+  CThread Thread;
 };
 
 enum class EPieceEnd { kCut, kFinal, kTail, kNoMemory };
@@ -84,7 +83,7 @@ class CRun {
   uint32_t numWorkers_ = 0;
   // Pieces are decoded in stream order: workers take the next one under the
   // lock. dispatched_ counts pieces filled, taken_ those a worker has.
-  CLock lock_;
+  CCriticalSection lock_;
   uint64_t dispatched_ = 0;
   uint64_t taken_ = 0;
   bool quit_ = false;
@@ -98,21 +97,22 @@ class CRun {
   uint64_t outBase_ = 0; // unpacked bytes of the pieces before the current one
 };
 
-void WorkerEntry(void *arg) {
+UInt32 WorkerEntry(void *arg) {
   CWorker *worker = static_cast<CWorker *>(arg);
   worker->Owner->WorkerLoop(worker);
+  return 0;
 }
 
 CRun::~CRun() {
   {
-    CLockHolder hold(lock_);
+    CCriticalSectionLock hold(lock_);
     quit_ = true;
   }
   for (uint32_t i = 0; i < numWorkers_; i++) {
     CWorker &w = workers_[i];
-    if (w.Started) {
+    if (w.Thread.IsCreated()) {
       w.Wake.Set();
-      w.Thread.Join();
+      w.Thread.Wait();
     }
     delete w.Engine;
   }
@@ -134,13 +134,14 @@ bool CRun::Setup(uint32_t numWorkers) {
   if (readBuf_ == nullptr || slots_ == nullptr || workers_ == nullptr) return false;
   numSlots_ = numWorkers + 1;
   numWorkers_ = numWorkers;
+  for (uint32_t i = 0; i < numSlots_; i++)
+    if (slots_[i].Done.Create() != S_OK) return false;
   for (uint32_t i = 0; i < numWorkers; i++) {
     CWorker &w = workers_[i];
     w.Owner = this;
     w.Engine = new (std::nothrow) CLzma2Engine(&PlainAllocator);
-    if (w.Engine == nullptr) return false;
-    w.Started = w.Thread.Start(WorkerEntry, &w);
-    if (!w.Started) return false;
+    if (w.Engine == nullptr || w.Wake.Create() != S_OK) return false;
+    if (w.Thread.Create(WorkerEntry, &w) != S_OK) return false;
   }
   return true;
 }
@@ -150,7 +151,7 @@ void CRun::WorkerLoop(CWorker *worker) {
   for (;;) {
     CSlot *slot = nullptr;
     {
-      CLockHolder hold(lock_);
+      CCriticalSectionLock hold(lock_);
       if (taken_ < dispatched_) {
         slot = &slots_[taken_++ % numSlots_];
       } else if (quit_) {
@@ -168,7 +169,7 @@ void CRun::WorkerLoop(CWorker *worker) {
 
 void CRun::Dispatch() {
   {
-    CLockHolder hold(lock_);
+    CCriticalSectionLock hold(lock_);
     dispatched_++;
   }
   for (uint32_t i = 0; i < numWorkers_; i++) workers_[i].Wake.Set();
@@ -306,6 +307,7 @@ int CRun::Decode(const CLzma2SingleResources &single, CLzma2Position *pos, bool 
   uint64_t next = 0;     // pieces handed to workers
   uint64_t written = 0;  // pieces written out (or given up)
   uint64_t redoFrom = 0;
+  uint64_t cuts = 0;  // pieces that ended at a cut: the stream could be split
   int result = kSdkOk;
   CSlot *tailSlot = nullptr;
   for (;;) {
@@ -332,6 +334,7 @@ int CRun::Decode(const CLzma2SingleResources &single, CLzma2Position *pos, bool 
     outBase_ += s->OutLen;
     Dispatch();
     next++;
+    if (end == EPieceEnd::kCut) cuts++;
     if (end == EPieceEnd::kFinal) break;
   }
   // Every handed-over piece is waited for; after an error none is written.
@@ -344,7 +347,7 @@ int CRun::Decode(const CLzma2SingleResources &single, CLzma2Position *pos, bool 
       s->Done.Wait();
     }
   }
-  *threaded = next >= 2;
+  *threaded = cuts != 0;
   if (result == kSdkOk && tailSlot == nullptr) return kSdkOk;
   if (result != kSdkOk && result != kRedo) return result;
 

@@ -100,7 +100,9 @@ TEST_P(Lzma2StreamTest, SingleAndThreadedDecodeTheSame) {
         EXPECT_EQ(r.Res, kSdkOk);
         EXPECT_TRUE(r.Out == data);
         // Stopping at the output size leaves it open how far the input was read.
-        if (exact || outSize == nullptr) EXPECT_EQ(r.InUsed, stream.size());
+        if (exact || outSize == nullptr) {
+          EXPECT_EQ(r.InUsed, stream.size());
+        }
         EXPECT_EQ(r.Threaded, threads > 1 && c.Block != 0);
       }
     }
@@ -142,7 +144,9 @@ TEST_P(Lzma2StreamTest, DamagedStreamsAgree) {
                                threaded.Out.begin()));
         if (single.Res == kSdkOk) {
           EXPECT_TRUE(single.Out == threaded.Out);
-          if (exact || outSize == nullptr) EXPECT_EQ(single.InUsed, threaded.InUsed);
+          if (exact || outSize == nullptr) {
+            EXPECT_EQ(single.InUsed, threaded.InUsed);
+          }
         }
       }
     }

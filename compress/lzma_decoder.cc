@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "compress/allocators.h"
+#include "common/stream_utils.h"
 #include "compress/result_convert.h"
 
 namespace NCompress {
@@ -10,30 +11,6 @@ namespace NCompress {
 CLzmaDecoder::~CLzmaDecoder() {
   std::free(InputBuffer);
   FreePages(OutputBuffer);
-}
-
-HRESULT CLzmaDecoder::QueryInterface(const CIid *iid, void **out) {
-  *out = nullptr;
-  if (*iid == IID_IUnknown || *iid == IID_IStreamCoder)
-    *out = static_cast<IStreamCoder *>(this);
-  else if (*iid == IID_IDecoderPropsSink)
-    *out = static_cast<IDecoderPropsSink *>(this);
-  else if (*iid == IID_IFinishModeSink)
-    *out = static_cast<IFinishModeSink *>(this);
-  else if (*iid == IID_IInSizeReport)
-    *out = static_cast<IInSizeReport *>(this);
-  else if (*iid == IID_IBufSizeSink)
-    *out = static_cast<IBufSizeSink *>(this);
-  else
-    return E_NOINTERFACE;
-  ++count_;
-  return S_OK;
-}
-
-uint32_t CLzmaDecoder::Release() {
-  if (--count_ != 0) return count_;
-  delete this;
-  return 0;
 }
 
 HRESULT CLzmaDecoder::SetDecoderProps(const uint8_t *data, uint32_t size) {

@@ -79,7 +79,7 @@ CBytes LzmaProps(uint32_t dictSize, uint32_t lc, uint32_t lp, uint32_t pb) {
 
 CBytes EncodeLzma(const CBytes &data, bool endMarker, uint32_t dictSize, uint32_t lc, uint32_t lp,
                   uint32_t pb) {
-  lzma_options_lzma opt = Options(6, dictSize);
+  lzma_options_lzma opt = Options(1, dictSize);
   opt.lc = lc;
   opt.lp = lp;
   opt.pb = pb;

@@ -140,9 +140,12 @@ struct CMemReader : IByteReader {
   const CBytes &Data;
   size_t Pos = 0;
   explicit CMemReader(const CBytes &d) : Data(d) {}
-  HRESULT QueryInterface(const CIid *, void **) override { return E_NOINTERFACE; }
-  uint32_t AddRef() override { return 2; }
-  uint32_t Release() override { return 1; }
+  HRESULT QueryInterface(REFIID, void **out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
   HRESULT Read(void *data, uint32_t size, uint32_t *processed) override {
     const size_t n = std::min(size_t(size), Data.size() - Pos);
     std::memcpy(data, Data.data() + Pos, n);
@@ -154,9 +157,12 @@ struct CMemReader : IByteReader {
 struct CCrcWriter : IByteWriter {
   uint32_t Crc = 0;
   uint64_t Size = 0;
-  HRESULT QueryInterface(const CIid *, void **) override { return E_NOINTERFACE; }
-  uint32_t AddRef() override { return 2; }
-  uint32_t Release() override { return 1; }
+  HRESULT QueryInterface(REFIID, void **out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
   HRESULT Write(const void *data, uint32_t size, uint32_t *processed) override {
     Crc = NCompress::Crc32Update(Crc, data, size);
     Size += size;

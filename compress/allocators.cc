@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "compress/page_memory.h"
+#include "platform/memory.h"
 
 namespace NCompress {
 namespace {
@@ -14,8 +14,8 @@ void *PlainAlloc(const CAllocatorRecord *, size_t size) {
 }
 void PlainFree(const CAllocatorRecord *, void *address) { std::free(address); }
 
-void *PageAlloc(const CAllocatorRecord *, size_t size) { return AllocPages(size); }
-void PageFree(const CAllocatorRecord *, void *address) { FreePages(address); }
+void *PagesAlloc(const CAllocatorRecord *, size_t size) { return AllocPages(size); }
+void PagesFree(const CAllocatorRecord *, void *address) { FreePages(address); }
 
 // The heap block is over-allocated by the alignment; the pointer the heap gave
 // us is stored just below the aligned start so Free can find it.
@@ -51,13 +51,11 @@ const lzma_allocator kLzmaAligned = {LzmaAlloc, LzmaFree, const_cast<CAllocatorR
 }  // namespace
 
 const CAllocatorRecord PlainAllocator = {PlainAlloc, PlainFree};
-const CAllocatorRecord PageAllocator = {PageAlloc, PageFree};
+const CAllocatorRecord PageAllocator = {PagesAlloc, PagesFree};
 const CAllocatorRecord AlignedAllocator = {AlignedAlloc, AlignedFree};
 
-void *AllocPages(size_t size) { return size == 0 ? nullptr : PageMemoryAlloc(size); }
-void FreePages(void *address) {
-  if (address != nullptr) PageMemoryFree(address);
-}
+void *AllocPages(size_t size) { return size == 0 ? nullptr : ::PageAlloc(size); }
+void FreePages(void *address) { ::PageFree(address); }
 
 const lzma_allocator *LzmaAllocatorFor(const CAllocatorRecord *record) {
   if (record == &PageAllocator) return &kLzmaPage;

@@ -9,34 +9,6 @@ namespace NCompress {
 
 CLzma2Decoder::~CLzma2Decoder() { CLzma2DecMt::Destroy(Handle); }
 
-HRESULT CLzma2Decoder::QueryInterface(const CIid *iid, void **out) {
-  *out = nullptr;
-  if (*iid == IID_IUnknown || *iid == IID_IStreamCoder)
-    *out = static_cast<IStreamCoder *>(this);
-  else if (*iid == IID_IDecoderPropsSink)
-    *out = static_cast<IDecoderPropsSink *>(this);
-  else if (*iid == IID_IFinishModeSink)
-    *out = static_cast<IFinishModeSink *>(this);
-  else if (*iid == IID_IInSizeReport)
-    *out = static_cast<IInSizeReport *>(this);
-  else if (*iid == IID_IBufSizeSink)
-    *out = static_cast<IBufSizeSink *>(this);
-  else if (*iid == IID_IThreadCountSink)
-    *out = static_cast<IThreadCountSink *>(this);
-  else if (*iid == IID_IMemLimitSink)
-    *out = static_cast<IMemLimitSink *>(this);
-  else
-    return E_NOINTERFACE;
-  ++count_;
-  return S_OK;
-}
-
-uint32_t CLzma2Decoder::Release() {
-  if (--count_ != 0) return count_;
-  delete this;
-  return 0;
-}
-
 HRESULT CLzma2Decoder::SetDecoderProps(const uint8_t *data, uint32_t size) {
   if (size != 1 || data[0] > kLzma2MaxProp) return E_NOTIMPL;
   Prop = data[0];

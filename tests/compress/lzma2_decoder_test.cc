@@ -55,12 +55,12 @@ TEST(Lzma2Decoder, PropertiesAreChecked) {
 }
 
 const CBytes &Sample() {
-  static const CBytes data = MakeSampleData(3 << 20, 5);
+  static const CBytes data = MakeSampleData(3 << 19, 5);
   return data;
 }
 // 12 blocks with a dictionary reset each.
 const CBytes &Blocks() {
-  static const CBytes s = EncodeLzma2Blocks(Sample(), 256 << 10, 1 << 16);
+  static const CBytes s = EncodeLzma2Blocks(Sample(), 128 << 10, 1 << 16);
   return s;
 }
 
@@ -111,8 +111,9 @@ TEST(Lzma2Decoder, FinishRulesOnOneAndSeveralThreads) {
       const CRun r = Decode(dec, *c.Stream, c.InSize, c.OutSize);
       EXPECT_EQ(r.Res, c.Expect) << c.Name << " threads " << threads;
       const size_t want = c.OutSize != nullptr && *c.OutSize < size ? size_t(*c.OutSize) : size;
-      if (r.Res == S_OK)
+      if (r.Res == S_OK) {
         EXPECT_TRUE(r.Out == CBytes(Sample().begin(), Sample().begin() + ptrdiff_t(want))) << c.Name;
+      }
     }
   }
 }

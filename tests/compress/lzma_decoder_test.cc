@@ -85,7 +85,9 @@ TEST_P(LzmaDecoderCase, DecodesAsTheFinishRulesSay) {
     EXPECT_EQ(r.Res, c.Expect) << "maxRead " << maxRead;
     if (c.Expect == S_OK) {
       EXPECT_TRUE(r.Out == Sample());
-      if (c.Finish) EXPECT_EQ(r.InUsed, streamSize);
+      if (c.Finish) {
+        EXPECT_EQ(r.InUsed, streamSize);
+      }
     }
   }
 }
@@ -128,7 +130,9 @@ TEST(LzmaDecoder, PartialOutputStopsAtTheSize) {
         dec.SetOutputBufferSize(0, 65536);
         const CRun r = Decode(dec, *s, nullptr, &outSize);
         EXPECT_EQ(r.Res, finish ? S_FALSE : S_OK) << outSize;
-        if (!finish) EXPECT_TRUE(r.Out == CBytes(Sample().begin(), Sample().begin() + ptrdiff_t(outSize)));
+        if (!finish) {
+          EXPECT_TRUE(r.Out == CBytes(Sample().begin(), Sample().begin() + ptrdiff_t(outSize)));
+        }
       }
     }
   }

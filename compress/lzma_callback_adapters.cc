@@ -1,5 +1,6 @@
 #include "compress/lzma_callback_adapters.h"
 
+#include "common/stream_utils.h"
 #include "compress/result_convert.h"
 
 namespace NCompress {
