@@ -5,8 +5,9 @@
 //   lzma_bench blocks DIR N       LZMA2 stream of the payload in N blocks, each
 //                                 starting with a dictionary reset
 //   lzma_bench raw1|coder1 DIR    LZMA: liblzma directly | CLzmaDecoder
-//   lzma_bench raw2|coder2 DIR [FILE] [THREADS]
+//   lzma_bench raw2|coder2 DIR [FILE] [THREADS] [BUDGET_MIB]
 //                                 LZMA2: liblzma directly | CLzma2Decoder
+//                                 (memory budget as the coder's limit)
 // Each decode prints its output size, CRC-32 and speed; the CRC proves that
 // all modes produce the same bytes.
 #include <lzma.h>
@@ -209,6 +210,7 @@ int main(int argc, char **argv) {
   const bool lzma2 = mode == "raw2" || mode == "coder2";
   const std::string file = argc > 3 ? argv[3] : (lzma2 ? "lzma2.raw" : "lzma1.raw");
   const uint32_t threads = argc > 4 ? uint32_t(std::atoi(argv[4])) : 1;
+  const uint64_t budget = argc > 5 ? uint64_t(std::atoll(argv[5])) << 20 : 0;
   const CBytes in = ReadFile(dir + "/" + file);
   struct stat st;
   if (in.empty() || stat((dir + "/payload.bin").c_str(), &st) != 0) return 2;
@@ -237,6 +239,7 @@ int main(int argc, char **argv) {
     dec->SetDecoderProps(&prop, 1);
     dec->SetExactFinish(1);
     dec->SetThreadCount(threads);
+    if (budget != 0) dec->SetMemoryLimit(budget);
     CMemReader reader(in);
     const uint64_t inSize = in.size();
     r = dec->Code(&reader, &out, &inSize, &outSize, nullptr);

@@ -58,7 +58,7 @@ class CRun {
       : job_(job), settings_(settings), in_(in), alloc_(alloc), workerDict_(workerDict) {}
   ~CRun();
 
-  bool Setup(uint32_t numWorkers);
+  bool Setup(uint32_t numWorkers, uint32_t numSlots);
   int Decode(const CLzma2SingleResources &single, CLzma2Position *pos, bool *threaded);
 
   void WorkerLoop(CWorker *worker);
@@ -125,14 +125,12 @@ CRun::~CRun() {
   alloc_->Free(alloc_, readBuf_);
 }
 
-// One slot more than workers: the calling thread fills the next piece and
-// writes a finished one while every worker is busy.
-bool CRun::Setup(uint32_t numWorkers) {
+bool CRun::Setup(uint32_t numWorkers, uint32_t numSlots) {
   readBuf_ = static_cast<uint8_t *>(alloc_->Alloc(alloc_, settings_.InBufSizeMt));
-  slots_ = new (std::nothrow) CSlot[numWorkers + 1];
+  slots_ = new (std::nothrow) CSlot[numSlots];
   workers_ = new (std::nothrow) CWorker[numWorkers];
   if (readBuf_ == nullptr || slots_ == nullptr || workers_ == nullptr) return false;
-  numSlots_ = numWorkers + 1;
+  numSlots_ = numSlots;
   numWorkers_ = numWorkers;
   for (uint32_t i = 0; i < numSlots_; i++)
     if (slots_[i].Done.Create() != S_OK) return false;
@@ -381,22 +379,27 @@ int Lzma2DecodeThreaded(const CLzma2Job &job, const CLzma2DecSettings &settings,
   *ran = false;
   uint64_t workerDict = dictSize;
   if (workerDict > settings.OutBlockMax) workerDict = settings.OutBlockMax;
-  // Workers that fit in the budget: one slot per worker plus one, a
-  // dictionary per worker, beside the read-ahead buffer and the
-  // single-threaded tail decoder's buffers and dictionary.
+  // Workers that fit in the budget, each with a slot and a dictionary,
+  // beside the read-ahead buffer and the single-threaded tail decoder's
+  // buffers and dictionary. One slot more than workers, when it fits, lets
+  // the calling thread fill the next piece and write a finished one while
+  // every worker is busy.
   const uint64_t fixed = uint64_t(settings.InBufSizeMt) + settings.InBufSizeSingle +
                          settings.OutStepSingle + single.DictSize + kEngineStateCost;
   const uint64_t perSlot = settings.InBlockMax + kPartialChunkMax + settings.OutBlockMax;
   const uint64_t perWorker = perSlot + workerDict + kEngineStateCost;
-  if (settings.MemoryBudget < fixed + perSlot) return kSdkOk;
+  if (settings.MemoryBudget < fixed) return kSdkOk;
   uint64_t numWorkers = settings.NumThreads;
-  const uint64_t byMemory = (settings.MemoryBudget - fixed - perSlot) / perWorker;
+  const uint64_t byMemory = (settings.MemoryBudget - fixed) / perWorker;
   if (numWorkers > byMemory) numWorkers = byMemory;
   if (numWorkers > kMaxWorkers) numWorkers = kMaxWorkers;
   if (numWorkers < 2) return kSdkOk;
+  const bool extraSlot = settings.MemoryBudget - fixed - numWorkers * perWorker >= perSlot;
+  const uint64_t numSlots = numWorkers + (extraSlot ? 1 : 0);
 
   CRun run(job, settings, in, bufAlloc, static_cast<uint32_t>(workerDict));
-  if (!run.Setup(static_cast<uint32_t>(numWorkers))) return kSdkOk;
+  if (!run.Setup(static_cast<uint32_t>(numWorkers), static_cast<uint32_t>(numSlots)))
+    return kSdkOk;
   *ran = true;
   return run.Decode(single, pos, threaded);
 }

@@ -3,7 +3,8 @@
 // The calling thread reads ahead and scans the chunk headers (it never
 // decodes), cutting the stream into pieces at chunks that reset the
 // dictionary: everything from such a chunk on can be decoded by a fresh
-// decoder. Pieces go into a ring of N + 1 slots for N worker threads; each
+// decoder. Pieces go into a ring of N + 1 slots (N when the memory budget is
+// tight) for N worker threads; each
 // worker takes the next piece in stream order and decodes it with its own
 // liblzma decoder into the slot's output buffer. The calling thread writes
 // the pieces out in order, each as soon as its slot is needed again or the

@@ -51,7 +51,7 @@ struct CResult {
 };
 
 CResult Decode(const CBytes &stream, uint8_t prop, uint32_t threads, const uint64_t *outSize,
-               bool exact, uint64_t minPiece = 1) {
+               bool exact, uint64_t minPiece = 1, uint64_t budget = uint64_t(1) << 31) {
   CLzma2DecMt *dec = CLzma2DecMt::Create(&PlainAllocator, &PageAllocator);
   CLzma2DecSettings settings;
   settings.InBufSizeSingle = 1 << 16;
@@ -59,6 +59,7 @@ CResult Decode(const CBytes &stream, uint8_t prop, uint32_t threads, const uint6
   settings.InBufSizeMt = 1 << 14;
   settings.MinPieceOut = minPiece;
   if (threads > 1) Lzma2ComputeThreads(&settings, prop, threads, uint64_t(1) << 31);
+  settings.MemoryBudget = budget;
   CMemIn in(stream);
   CMemOut out;
   CResult r;
@@ -150,6 +151,27 @@ TEST_P(Lzma2StreamTest, DamagedStreamsAgree) {
         }
       }
     }
+  }
+}
+
+// A budget with room for two workers but no spare slot, and one below that:
+// both decode right, threaded or not.
+TEST(Lzma2Threaded, TightBudgets) {
+  const CBytes data = MakeSampleData(600000, 9);
+  const CBytes stream = EncodeLzma2Blocks(data, 65536, 1 << 16);
+  const uint8_t prop = Lzma2PropFor(1 << 16);
+  CLzma2DecSettings s;
+  Lzma2ComputeThreads(&s, prop, 2, uint64_t(1) << 31);
+  const uint64_t fixed = (1 << 14) + (1 << 16) + (1 << 16) + (1 << 16) + 0x10000;
+  const uint64_t perSlot = s.InBlockMax + 6 + 0x10000 + s.OutBlockMax;
+  const uint64_t perWorker = perSlot + (1 << 16) + 0x10000;
+  const uint64_t size = data.size();
+  for (uint64_t budget : {fixed + 2 * perWorker + perSlot - 1, fixed + 2 * perWorker - 1}) {
+    const CResult r = Decode(stream, prop, 2, &size, true, 1, budget);
+    EXPECT_EQ(r.Res, kSdkOk);
+    EXPECT_TRUE(r.Out == data);
+    EXPECT_EQ(r.InUsed, stream.size());
+    EXPECT_EQ(r.Threaded, budget >= fixed + 2 * perWorker);
   }
 }
 
