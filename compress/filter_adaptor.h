@@ -68,6 +68,7 @@ class CFilterAdaptor final : public IStreamCoder,
   // For tests and the mixer's bookkeeping.
   UInt32 WorkSize() const { return _workSize; }
   IBufferFilter *Filter() const { return _filter; }
+  bool IsEncoding() const { return _encoding; }
 
  private:
   HRESULT InitAndAllocate();
