@@ -2,10 +2,6 @@
 
 #include "compress/filter_adaptor.h"
 
-// No initialiser: zero-initialised before any dynamic initialisation, so a
-// registration from any start-up code finds an empty table.
-CCodecRegistry g_CodecRegistry;
-
 void CCodecRegistry::Register(const CCodecRecord *record) {
   if (Count < kMaxRecords)
     Records[Count++] = record;
@@ -50,8 +46,4 @@ HRESULT CCodecRegistry::MakeCoder(UInt64 methodId, bool encode, CNewCoder *out) 
     out->StreamCount = record->StreamCount;
   }
   return S_OK;
-}
-
-HRESULT MakeCoder(UInt64 methodId, bool encode, CNewCoder *out) {
-  return g_CodecRegistry.MakeCoder(methodId, encode, out);
 }

@@ -55,7 +55,8 @@ struct CCodecRegistry {
   HRESULT MakeCoder(UInt64 methodId, bool encode, CNewCoder *out) const;
 };
 
-// The program's registry: static storage, so zero before any registration.
+// The program's registry, filled at start-up with the coders of this system
+// (codec_table.cc). Static storage: zero before any registration.
 extern CCodecRegistry g_CodecRegistry;
 
 // MakeCoder on the program's registry.

@@ -1,6 +1,18 @@
+// The program's codec registry and the records of its eleven coders.
+//
+// The registry is defined here, beside the start-up object that fills it,
+// so that a program that looks up a coder (through g_CodecRegistry or
+// MakeCoder) always links this file and with it the registration: a static
+// library member that nothing refers to would be left out, initialiser and
+// all. The initialiser's priority (common/startup_order.h) puts the codecs
+// last among the start-up steps, after the configuration markers, the CRC
+// table, the stream functions and the formats.
+#include "common/startup_order.h"
 #include "compress/codec_table.h"
-
 #include "compress/coder_factories.h"
+
+// No initialiser: zero-initialised before any start-up code runs.
+CCodecRegistry g_CodecRegistry;
 
 namespace {
 
@@ -32,4 +44,17 @@ void RegisterCodecs(CCodecRegistry *registry) {
   registry->Register(&kDeltaRecord);
   registry->Register(&kLzma2Record);
   registry->Register(&kLzmaRecord);
+}
+
+namespace {
+
+struct CCodecRegistration {
+  CCodecRegistration() { RegisterCodecs(&g_CodecRegistry); }
+};
+CCodecRegistration g_codecRegistration QF_STARTUP(QF_INIT_CODERS);
+
+}  // namespace
+
+HRESULT MakeCoder(UInt64 methodId, bool encode, CNewCoder *out) {
+  return g_CodecRegistry.MakeCoder(methodId, encode, out);
 }
