@@ -6,11 +6,15 @@ namespace {
 
 const DWORD kPollMs = 20;
 
+// Messages to the box wait this long for its thread: the first box of a
+// process can take seconds to come up under Wine; a timeout only keeps a
+// dead owner from blocking the robot forever.
+const UINT kMessageTimeoutMs = 15000;
+
 std::wstring WindowText(HWND window) {
   wchar_t buffer[1024];
-  // A timeout keeps a hung owner thread from blocking the robot.
   DWORD_PTR length = 0;
-  if (!SendMessageTimeoutW(window, WM_GETTEXT, 1024, (LPARAM)buffer, SMTO_ABORTIFHUNG, 2000, &length))
+  if (!SendMessageTimeoutW(window, WM_GETTEXT, 1024, (LPARAM)buffer, SMTO_NORMAL, kMessageTimeoutMs, &length))
     return std::wstring();
   return std::wstring(buffer, (size_t)length);
 }
@@ -23,7 +27,7 @@ std::wstring ClassOf(HWND window) {
 
 std::wstring IconKindOf(HWND iconControl) {
   DWORD_PTR icon = 0;
-  SendMessageTimeoutW(iconControl, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, 2000, &icon);
+  SendMessageTimeoutW(iconControl, STM_GETICON, 0, 0, SMTO_NORMAL, kMessageTimeoutMs, &icon);
   if (!icon)
     return L"";
   struct {
@@ -54,6 +58,10 @@ BOOL CALLBACK CollectBoxes(HWND window, LPARAM param) {
 }  // namespace
 
 CBoxRecord DescribeBox(HWND box) {
+  // A round trip through the box's thread first: once it answers, the box
+  // has finished its initialisation and holds its texts.
+  DWORD_PTR unused = 0;
+  SendMessageTimeoutW(box, WM_NULL, 0, 0, SMTO_NORMAL, kMessageTimeoutMs, &unused);
   CBoxRecord record;
   record.caption = WindowText(box);
   record.topmost = (GetWindowLongW(box, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;

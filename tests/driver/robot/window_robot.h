@@ -12,7 +12,9 @@
 struct CBoxRecord {
   std::wstring caption;
   std::wstring text;          // the Static control that is not the icon
-  std::wstring iconKind;      // "error", "question", "warning", "information", "" (none) or "other"
+  // "error", "question", "warning", "information", "" (none), or "other"
+  // (also any icon of another process: icon handles are per process).
+  std::wstring iconKind;
   bool topmost = false;       // system-modal boxes are topmost
   std::vector<int> buttons;   // control ids of the buttons
   int pressed = 0;
