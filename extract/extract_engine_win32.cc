@@ -111,8 +111,10 @@ HRESULT RunExtraction(CFormatRegistry *registry, const WString &archivePath, con
     }
     WaitForSingleObject((HANDLE)thread, INFINITE);
     CloseHandle((HANDLE)thread);
-    if (dialogFailure != S_OK)
-      return dialogFailure;  // no message: the driver shows the system's text
+    if (dialogFailure != S_OK) {
+      message.Empty();  // the driver shows the system's text for the code
+      return dialogFailure;
+    }
   } else {
     RunExtractionWork(engine);
   }

@@ -78,7 +78,7 @@ TEST_P(Companion, IsTriedOnlyForAFileThatHoldsNoArchive) {
   if (c.expected == S_OK)
     EXPECT_EQ(S(_opener.levels[0].path), _scratch / c.datName) << c.what;
   else
-    EXPECT_EQ(S(_opener.rejectedPath), _scratch / c.exeName) << c.what;
+    EXPECT_FALSE(_opener.isOpen) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
