@@ -4,6 +4,7 @@
 // With "--report FILE" it writes that account to FILE (the demo reads it);
 // it exits with code 0.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <string>
