@@ -81,11 +81,11 @@ TEST_F(Stub, OwnImageHoldsNoConfiguration) {
   EXPECT_TRUE(text.IsEmpty());
 }
 
-TEST_F(Stub, ExtractionNotYetLinkedFailsThroughTheErrorPath) {
+TEST_F(Stub, StubWithoutArchiveFailsThroughTheErrorPath) {
   EXPECT_EQ(Run(StubPath(), L""), 1);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, L"Quellfield\" Extraction Failed");
-  EXPECT_EQ(boxes[0].text, S(SystemErrorText((UInt32)E_NOTIMPL)));
+  EXPECT_EQ(boxes[0].text, L"Failed to open, extract all files before executing.");
   // Icon handles do not cross processes here, so only the icon's presence
   // is checked; the run-sequence tests identify it in-process.
   EXPECT_FALSE(boxes[0].iconKind.empty());
