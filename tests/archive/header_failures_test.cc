@@ -211,6 +211,9 @@ const CFailureCase kCases[] = {
      S_FALSE, kArc | kHdrErr},
     {"ItemsInFolderBeyondBuffer", [] { return WithKnobs([](auto &k) { k.ItemsInFolder = 0x7FFFFFFF; }); },
      S_FALSE, kArc | kHdrErr},
+    {"NameCountBeyondBuffer",
+     [] { return WithKnobs([](auto &k) { k.NumItems = 0x7FFFFFFF; k.EmptyStreamBits.clear(); }); },
+     S_FALSE, kArc | kHdrErr},
     {"ItemCountBeyondBitVector",
      [] { return WithKnobs([](auto &k) { k.NumItems = 0x7FFFFFFF; }); }, S_FALSE, kArc | kHdrErr},
     {"AllDefinedTimesBeyondBuffer",
@@ -218,6 +221,7 @@ const CFailureCase kCases[] = {
        return WithKnobs([](auto &k) {
          k.NumItems = 0x7FFFFFFF;
          k.EmptyStreamBits.clear();
+         k.WithNames = false;
          k.ExtraFileProps = FileProp(20, {0x01, 0x00});
        });
      },

@@ -19,6 +19,7 @@ struct CHeaderKnobs {
   bool WithItemCrcs = true;
   UInt64 NumItems = 3;
   CBytes EmptyStreamBits = {0x20};  // item 2 has no data
+  bool WithNames = true;
   CBytes ExtraFileProps;            // more sized records inside FILES INFO
   CBytes Closing = {0x00};          // what stands where the final k7zEnd belongs
 };
@@ -52,9 +53,11 @@ inline CBytes BuildHeader(const CHeaderKnobs &k) {
   w.Num(5).Num(k.NumItems);  // k7zFilesInfo
   if (!k.EmptyStreamBits.empty())
     w.Prop(14, k.EmptyStreamBits);
-  CRecordWriter names;
-  names.B(0).Name("a.txt").Name("b").Name("d");
-  w.Prop(17, names.Bytes);
+  if (k.WithNames) {
+    CRecordWriter names;
+    names.B(0).Name("a.txt").Name("b").Name("d");
+    w.Prop(17, names.Bytes);
+  }
   w.Raw(k.ExtraFileProps);
   w.Num(0);  // end of files info
   w.Raw(k.Closing);
