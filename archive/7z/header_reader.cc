@@ -168,8 +168,11 @@ HRESULT C7zHeaderReader::ReadDatabaseInner(C7zDatabase &db) {
   }
   db.IsArchive = true;
 
-  // Both terms are below 2^63 + 2^62: the sum cannot wrap.
-  if (_streamEnd - (_archiveStart + kStartRecordSize) < nextOffset + nextSize) {
+  // Both terms are below 2^63 + 2^62: the sum cannot wrap. A stream that
+  // reports an end before the record it just gave counts as cut short.
+  const UInt64 afterRecord = _archiveStart + kStartRecordSize;
+  const UInt64 available = _streamEnd > afterRecord ? _streamEnd - afterRecord : 0;
+  if (available < nextOffset + nextSize) {
     db.UnexpectedEnd = true;
     return S_FALSE;
   }

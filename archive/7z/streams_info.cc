@@ -196,8 +196,11 @@ void C7zHeaderReader::ReadSubStreamsInfo(C7zDatabase &folders, CGrowVector<UInt6
       const UInt32 n = itemsPerFolder[f];
       if (n == 0)
         continue;
-      // n - 1 sizes follow, a NUMBER of at least one byte each.
+      // n - 1 sizes follow, a NUMBER of at least one byte each; the list
+      // is indexed with 32-bit counts like every other count.
       In().RequireRoomForBytes(n - 1, 1);
+      if (n > kMaxCount - sizes.Size())
+        ThrowUnsupported();
       UInt64 sum = 0;
       for (UInt32 j = 1; j < n; j++) {
         const UInt64 size = In().ReadNumber();

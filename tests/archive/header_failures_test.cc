@@ -266,6 +266,30 @@ TEST(HeaderReader, ValidArchiveFillsItems) {
   EXPECT_EQ(name[0], 'a');
 }
 
+TEST(HeaderReader, EmptyItemBetweenItemsWithData) {
+  CHeaderKnobs k;
+  k.EmptyStreamBits = {0x40};  // items 0 and 2 take the two sizes
+  C7zDatabase db;
+  ASSERT_EQ(ReadArchive(BuildArchive(k), db).Read, S_OK);
+  EXPECT_EQ(db.Items[0].Size, 5u);
+  EXPECT_TRUE(db.Items[1].IsDir);
+  EXPECT_EQ(db.Items[2].Size, 3u);
+  EXPECT_EQ(db.ItemFolder[1], 0u);  // stands between items of folder 0
+}
+
+TEST(HeaderReader, EmptyFileAndAntiBitsCoverTheEmptyItems) {
+  CHeaderKnobs k;
+  CRecordWriter props;
+  props.Prop(15, {0x80}).Prop(16, {0x80});
+  k.ExtraFileProps = props.Bytes;
+  C7zDatabase db;
+  ASSERT_EQ(ReadArchive(BuildArchive(k), db).Read, S_OK);
+  EXPECT_FALSE(db.Items[2].IsDir);
+  ASSERT_EQ(db.IsAnti.Size(), 3u);
+  EXPECT_TRUE(db.IsItemAnti(2));
+  EXPECT_FALSE(db.IsItemAnti(0));
+}
+
 TEST(HeaderReader, ShortStreamIsNoArchive) {
   C7zDatabase db;
   CBytes bytes = StartRecord({});
