@@ -232,8 +232,8 @@ HRESULT C7zHeaderReader::DecodePackedStreams(UInt64 base, CBufferList &out) {
     const UInt64 folderStart = folderOffset <= ~(UInt64)0 - start ? start + folderOffset : ~(UInt64)0;
     CheckPackedOutputSize(folderStart, folders.GetFolderPackSize(i), outSize);
 
-    CByteBuffer &buffer = *new CByteBuffer();
-    out.Add(&buffer);
+    out.Add(new CByteBuffer());
+    CByteBuffer &buffer = out.Back();
     buffer.Alloc((std::size_t)outSize);
     CRef<CBufferWriter> writer(new CBufferWriter(buffer.Data(), outSize));
     bool dataAfterEnd = false;

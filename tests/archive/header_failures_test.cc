@@ -288,6 +288,15 @@ TEST(HeaderReader, EmptyFileAndAntiBitsCoverTheEmptyItems) {
   ASSERT_EQ(db.IsAnti.Size(), 3u);
   EXPECT_TRUE(db.IsItemAnti(2));
   EXPECT_FALSE(db.IsItemAnti(0));
+
+  // A later empty-stream record forgets the empty-file and anti bits.
+  CRecordWriter again;
+  again.Prop(15, {0x80}).Prop(16, {0x80}).Prop(14, {0x20});
+  k.ExtraFileProps = again.Bytes;
+  C7zDatabase db2;
+  ASSERT_EQ(ReadArchive(BuildArchive(k), db2).Read, S_OK);
+  EXPECT_TRUE(db2.Items[2].IsDir);
+  EXPECT_TRUE(db2.IsAnti.IsEmpty());
 }
 
 TEST(HeaderReader, ShortStreamIsNoArchive) {
