@@ -105,3 +105,23 @@ TEST(SignatureSearch, ReadErrorIsReturned) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HeaderReaderStream, KeptOnlyAfterASuccessfulOpenAndReleasedWithTheReader) {
+  CRef<CMemoryStream> stream(new CMemoryStream(CBytes(100, 0)));
+  {
+    NArchive::N7z::C7zHeaderReader reader;
+    EXPECT_EQ(reader.Open(stream, nullptr), S_FALSE);
+    EXPECT_EQ(stream->RefCount(), 1u);
+  }
+  CRef<CMemoryStream> archive(new CMemoryStream(BuildArchive({})));
+  {
+    NArchive::N7z::C7zHeaderReader reader;
+    ASSERT_EQ(reader.Open(archive, nullptr), S_OK);
+    EXPECT_EQ(archive->RefCount(), 2u);
+  }
+  EXPECT_EQ(archive->RefCount(), 1u);
+}
+
+}  // namespace
