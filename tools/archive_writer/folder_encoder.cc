@@ -1,0 +1,141 @@
+// Coder graphs of a folder (see folder_encoder.h).
+#include "tools/archive_writer/folder_encoder.h"
+
+#include "tools/archive_writer/lzma2_blocks.h"
+#include "tools/archive_writer/lzma_encoders.h"
+
+namespace N7zOut {
+namespace {
+
+CLzmaParams ParamsOf(const CWriteOptions &options) {
+  CLzmaParams params;
+  params.level = options.level;
+  params.dictSize = options.dictSize;
+  return params;
+}
+
+// One compressor coder over `data` (already converted when `filter` is
+// none), with its packed stream.
+HRESULT Compress(EMethod method, const Byte *data, size_t size, const CLzmaParams &params,
+                 EFilter filter, const CWriteOptions &options, COutCoder &coder,
+                 std::vector<Byte> &packed) {
+  switch (method) {
+    case EMethod::kCopy:
+      coder.methodId = kMethodCopy;
+      packed.assign(data, data + size);
+      return S_OK;
+    case EMethod::kLzma:
+      coder.methodId = kMethodLzma;
+      return EncodeLzma(data, size, params, filter, options.deltaDistance, packed, coder.properties);
+    case EMethod::kLzma2:
+      coder.methodId = kMethodLzma2;
+      if (options.lzma2BlockSize != 0 && size > options.lzma2BlockSize) {
+        // Pieces are coded apart, but the converter must run over the whole
+        // folder in one pass, as the decoder undoes it.
+        std::vector<Byte> converted;
+        const Byte *input = data;
+        if (filter != EFilter::kNone) {
+          RETURN_IF_NOT_OK(ApplyFilter(data, size, filter, options.deltaDistance, converted));
+          input = converted.data();
+        }
+        return EncodeLzma2Blocks(input, size, params, options.lzma2BlockSize, options.threads,
+                                 packed, coder.properties);
+      }
+      return EncodeLzma2(data, size, params, filter, options.deltaDistance, packed, coder.properties);
+    case EMethod::kBcj2:
+      break;
+  }
+  return E_INVALIDARG;
+}
+
+HRESULT EncodeBcj2Folder(const Byte *data, size_t size, const std::vector<UInt64> &memberEnds,
+                         const CWriteOptions &options, CEncodedFolder &result) {
+  if (options.bcj2Split == nullptr)
+    return E_NOTIMPL;
+  if (options.bcj2MainMethod == EMethod::kBcj2)
+    return E_INVALIDARG;
+  CBcj2Streams split;
+  RETURN_IF_NOT_OK(options.bcj2Split(data, size, memberEnds, split));
+
+  COutFolder &folder = result.folder;
+  folder.coders.resize(4);
+  folder.coders[0].methodId = kMethodBcj2;
+  folder.coders[0].numInStreams = 4;
+  folder.unpackSizes.assign(4, 0);
+  folder.unpackSizes[0] = size;
+
+  // Coder 1 codes main with the chosen method; coders 2 and 3 code call and
+  // jump with LZMA tuned for 4-byte big-endian addresses (no literal
+  // context, 4-byte positions).
+  result.packStreams.resize(4);
+  const CLzmaParams mainParams = ParamsOf(options);
+  CLzmaParams addressParams = mainParams;
+  addressParams.lc = 0;
+  addressParams.lp = 2;
+  for (int s = 0; s < 3; s++) {
+    const std::vector<Byte> &stream = split.streams[s];
+    const EMethod method = s == 0 ? options.bcj2MainMethod : EMethod::kLzma;
+    if (s != 0 && stream.empty()) {
+      // An empty LZMA stream still costs a few bytes; store instead.
+      folder.coders[1 + s].methodId = kMethodCopy;
+      result.packStreams[s].clear();
+    } else {
+      RETURN_IF_NOT_OK(Compress(method, stream.data(), stream.size(), s == 0 ? mainParams : addressParams,
+                                EFilter::kNone, options, folder.coders[1 + s], result.packStreams[s]));
+    }
+    folder.unpackSizes[1 + s] = stream.size();
+    folder.bonds.push_back({UInt32(s), UInt32(1 + s)});
+  }
+  result.packStreams[3] = split.streams[3];
+  // Input streams: 0-3 of BCJ2, then 4, 5, 6 of coders 1-3. Packed
+  // streams feed the compressors first, then the stored range coder.
+  folder.packedStreams = {4, 5, 6, 3};
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT EncodeFolder(const Byte *data, size_t size, const std::vector<UInt64> &memberEnds,
+                     const CWriteOptions &options, CEncodedFolder &result) {
+  result = CEncodedFolder();
+  if (options.method == EMethod::kBcj2)
+    RETURN_IF_NOT_OK(EncodeBcj2Folder(data, size, memberEnds, options, result));
+  else if (options.filter != EFilter::kNone && options.method == EMethod::kCopy) {
+    COutCoder filter;
+    filter.methodId = FilterMethodId(options.filter);
+    filter.properties = FilterProperties(options.filter, options.deltaDistance);
+    result.folder.coders.push_back(filter);
+    result.folder.unpackSizes.push_back(size);
+    result.packStreams.emplace_back();
+    RETURN_IF_NOT_OK(ApplyFilter(data, size, options.filter, options.deltaDistance,
+                                 result.packStreams[0]));
+    result.folder.packedStreams = {0};
+  } else {
+    COutCoder compressor;
+    result.packStreams.emplace_back();
+    RETURN_IF_NOT_OK(Compress(options.method, data, size, ParamsOf(options), options.filter,
+                              options, compressor, result.packStreams[0]));
+    if (options.filter != EFilter::kNone) {
+      COutCoder filter;
+      filter.methodId = FilterMethodId(options.filter);
+      filter.properties = FilterProperties(options.filter, options.deltaDistance);
+      result.folder.coders.push_back(filter);
+      result.folder.unpackSizes.push_back(size);
+      // Converter input 0 takes the compressor's output; the packed
+      // stream feeds input 1, the only one left.
+      result.folder.bonds.push_back({0, 1});
+      result.folder.packedStreams = {1};
+    } else {
+      result.folder.packedStreams = {0};
+    }
+    result.folder.coders.push_back(compressor);
+    result.folder.unpackSizes.push_back(size);
+  }
+  if (options.folderCrc) {
+    result.folder.crcDefined = true;
+    result.folder.crc = Crc32(data, size);
+  }
+  return S_OK;
+}
+
+}  // namespace N7zOut

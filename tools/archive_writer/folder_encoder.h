@@ -1,0 +1,30 @@
+// Codes the data of one folder with the coder graph the options ask for
+// and describes that graph as a folder record: coders, bonds, packed-stream
+// order, every coder's output size.
+//
+// Graphs (coder 0 is always the folder's output):
+//   Copy                  one Copy coder
+//   filter + Copy         the converter alone, fed by the packed stream
+//   LZMA / LZMA2          one coder
+//   filter + LZMA/LZMA2   converter <- compressor, packed stream into the compressor
+//   BCJ2                  BCJ2 <- main compressor, LZMA (call), LZMA (jump);
+//                         the range-coder stream is stored as it is
+#pragma once
+
+#include <vector>
+
+#include "tools/archive_writer/out_header.h"
+#include "tools/archive_writer/write_options.h"
+
+namespace N7zOut {
+
+struct CEncodedFolder {
+  COutFolder folder;
+  std::vector<std::vector<Byte>> packStreams;  // in the folder's packed-stream order
+};
+
+// `memberEnds`: end offsets of the folder's items in `data` (used by BCJ2).
+HRESULT EncodeFolder(const Byte *data, size_t size, const std::vector<UInt64> &memberEnds,
+                     const CWriteOptions &options, CEncodedFolder &result);
+
+}  // namespace N7zOut
