@@ -82,7 +82,7 @@ TEST(WriterBytes, FolderRecordsStoreOnlyWhatTheGrammarAsks) {
   copy.packedStreams = {0};
   COutBytes a;
   WriteFolder(a, copy);
-  EXPECT_EQ(a.bytes, (std::vector<Byte>{1, 0x00}));
+  EXPECT_EQ(a.bytes, (std::vector<Byte>{1, 0x01, 0x00}));
 
   // Converter bound to LZMA2: one bond, no list; method ids big-endian.
   COutFolder chain;

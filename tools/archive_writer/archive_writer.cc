@@ -48,10 +48,12 @@ std::vector<std::vector<size_t>> GroupIntoFolders(const std::vector<CWriteItem> 
 }
 
 // The header as an LZMA folder placed at `packPos`.
-HRESULT PackHeader(const std::vector<Byte> &header, UInt64 packPos, std::vector<Byte> &packed,
-                   std::vector<Byte> &record) {
+HRESULT PackHeader(const std::vector<Byte> &header, EMethod method, UInt64 packPos,
+                   std::vector<Byte> &packed, std::vector<Byte> &record) {
+  if (method == EMethod::kBcj2)
+    return E_INVALIDARG;
   CWriteOptions headerOptions;
-  headerOptions.method = EMethod::kLzma;
+  headerOptions.method = method;
   headerOptions.level = 5;
   headerOptions.dictSize = UInt32(header.size() < (1u << 20) ? (1u << 20) : header.size());
   headerOptions.folderCrc = true;  // readers check the packed header against it
@@ -113,7 +115,7 @@ HRESULT BuildArchiveParts(const std::vector<CWriteItem> &items, const CWriteOpti
     return S_OK;
   }
   std::vector<Byte> packed;
-  RETURN_IF_NOT_OK(PackHeader(header, parts.body.size(), packed, parts.nextHeader));
+  RETURN_IF_NOT_OK(PackHeader(header, options.headerMethod, parts.body.size(), packed, parts.nextHeader));
   parts.body.insert(parts.body.end(), packed.begin(), packed.end());
   return S_OK;
 }
@@ -137,7 +139,8 @@ UString NameFromUtf8(const char *utf8) {
       out.push_back(WChar(0xFFFD));
       continue;
     }
-    c &= 0x7F >> extra;
+    if (extra > 0)
+      c &= 0x3Fu >> extra;  // payload bits of the lead byte
     bool ok = true;
     for (int i = 0; i < extra; i++, p++) {
       ok = ok && (*p & 0xC0) == 0x80;

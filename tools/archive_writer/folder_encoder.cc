@@ -100,36 +100,32 @@ HRESULT EncodeFolder(const Byte *data, size_t size, const std::vector<UInt64> &m
   result = CEncodedFolder();
   if (options.method == EMethod::kBcj2)
     RETURN_IF_NOT_OK(EncodeBcj2Folder(data, size, memberEnds, options, result));
-  else if (options.filter != EFilter::kNone && options.method == EMethod::kCopy) {
-    COutCoder filter;
-    filter.methodId = FilterMethodId(options.filter);
-    filter.properties = FilterProperties(options.filter, options.deltaDistance);
-    result.folder.coders.push_back(filter);
-    result.folder.unpackSizes.push_back(size);
-    result.packStreams.emplace_back();
-    RETURN_IF_NOT_OK(ApplyFilter(data, size, options.filter, options.deltaDistance,
-                                 result.packStreams[0]));
-    result.folder.packedStreams = {0};
-  } else {
+  else {
     COutCoder compressor;
     result.packStreams.emplace_back();
-    RETURN_IF_NOT_OK(Compress(options.method, data, size, ParamsOf(options), options.filter,
-                              options, compressor, result.packStreams[0]));
+    if (options.method == EMethod::kCopy && options.filter != EFilter::kNone) {
+      compressor.methodId = kMethodCopy;
+      RETURN_IF_NOT_OK(ApplyFilter(data, size, options.filter, options.deltaDistance,
+                                   result.packStreams[0]));
+    } else {
+      RETURN_IF_NOT_OK(Compress(options.method, data, size, ParamsOf(options), options.filter,
+                                options, compressor, result.packStreams[0]));
+    }
+    result.folder.coders.push_back(compressor);
+    result.folder.unpackSizes.push_back(size);
+    result.folder.packedStreams = {0};
     if (options.filter != EFilter::kNone) {
+      // The converter comes second and gives the folder's output; its
+      // input (stream 1) takes the compressor's output, and the packed
+      // stream feeds the compressor (stream 0). Other readers expect this
+      // order.
       COutCoder filter;
       filter.methodId = FilterMethodId(options.filter);
       filter.properties = FilterProperties(options.filter, options.deltaDistance);
       result.folder.coders.push_back(filter);
       result.folder.unpackSizes.push_back(size);
-      // Converter input 0 takes the compressor's output; the packed
-      // stream feeds input 1, the only one left.
-      result.folder.bonds.push_back({0, 1});
-      result.folder.packedStreams = {1};
-    } else {
-      result.folder.packedStreams = {0};
+      result.folder.bonds.push_back({1, 0});
     }
-    result.folder.coders.push_back(compressor);
-    result.folder.unpackSizes.push_back(size);
   }
   if (options.folderCrc) {
     result.folder.crcDefined = true;

@@ -2,11 +2,11 @@
 // and describes that graph as a folder record: coders, bonds, packed-stream
 // order, every coder's output size.
 //
-// Graphs (coder 0 is always the folder's output):
-//   Copy                  one Copy coder
-//   filter + Copy         the converter alone, fed by the packed stream
-//   LZMA / LZMA2          one coder
-//   filter + LZMA/LZMA2   converter <- compressor, packed stream into the compressor
+// Graphs:
+//   Copy, LZMA, LZMA2     one coder
+//   filter + any of them  the compressor (coder 0, fed by the packed stream)
+//                         bound to the converter (coder 1, the folder's
+//                         output): the order other readers expect
 //   BCJ2                  BCJ2 <- main compressor, LZMA (call), LZMA (jump);
 //                         the range-coder stream is stored as it is
 #pragma once

@@ -22,7 +22,7 @@ UInt32 COutFolder::MainCoder() const {
 }
 
 static unsigned MethodIdSize(UInt64 id) {
-  unsigned size = 0;
+  unsigned size = 1;
   while (size < 8 && (id >> (8 * size)) != 0)
     size++;
   return size;
@@ -31,9 +31,9 @@ static unsigned MethodIdSize(UInt64 id) {
 void WriteFolder(COutBytes &out, const COutFolder &folder) {
   out.WriteNumber(folder.coders.size());
   for (const COutCoder &coder : folder.coders) {
-    const unsigned idSize = MethodIdSize(coder.methodId);
+    const unsigned idSize = coder.idSizeSet ? coder.idSize : MethodIdSize(coder.methodId);
     const bool counts = coder.forceStreamCounts || coder.numInStreams != 1 || coder.numOutStreams != 1;
-    Byte flags = Byte(idSize);
+    Byte flags = Byte(idSize & 0x0F);
     if (counts)
       flags |= 0x10;
     if (!coder.properties.empty())

@@ -37,6 +37,11 @@ struct COutCoder {
   std::vector<Byte> properties;
   UInt32 numInStreams = 1;
   UInt32 numOutStreams = 1;
+  // Bytes of the stored method id: 0 picks the shortest form that still
+  // stores one byte for id 0 (Copy), as readers expect; a test may ask for
+  // other lengths (0 to 15 is what the flags can say).
+  unsigned idSize = 0;
+  bool idSizeSet = false;
   // Writes the stream counts even for a 1-in, 1-out coder.
   bool forceStreamCounts = false;
 };

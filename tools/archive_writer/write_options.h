@@ -46,7 +46,8 @@ struct CWriteOptions {
   bool solid = true;
   UInt64 solidBlockSize = 0;  // 0: all items with data in one folder
 
-  bool packHeader = false;  // LZMA-compress the header
+  bool packHeader = false;  // compress the header with `headerMethod`
+  EMethod headerMethod = EMethod::kLzma;
   bool folderCrc = false;   // also store each folder's output CRC
 
   EMethod bcj2MainMethod = EMethod::kLzma2;
