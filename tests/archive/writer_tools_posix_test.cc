@@ -97,6 +97,8 @@ TEST_P(WriterTools, IndependentReadersGetTheItems) {
   options.solid = c.solid;
   options.packHeader = c.packHeader;
   options.deltaDistance = 4;
+  options.bcj2MainMethod = c.name == std::string("Bcj2LzmaNonSolid") ? EMethod::kLzma : EMethod::kLzma2;
+  options.headerMethod = c.solid ? EMethod::kLzma : EMethod::kLzma2;
   const std::vector<CToolItem> items = SampleItems();
   std::vector<Byte> archive;
   ASSERT_EQ(WriteArchive(WriterItems(items), options, archive), S_OK);
@@ -141,6 +143,10 @@ const GraphCase kGraphs[] = {
     {"DeltaLzma2", EMethod::kLzma2, EFilter::kDelta, 0, true, false, true, true},
     {"DeltaLzma", EMethod::kLzma, EFilter::kDelta, 0, false, true, true, true},
     {"X86Copy", EMethod::kCopy, EFilter::kX86, 0, true, false, true, true},
+    // py7zr 0.11 reads no BCJ2.
+    {"Bcj2Lzma2", EMethod::kBcj2, EFilter::kNone, 0, true, true, true, false},
+    {"Bcj2Lzma2Blocks", EMethod::kBcj2, EFilter::kNone, 4096, true, false, true, false},
+    {"Bcj2LzmaNonSolid", EMethod::kBcj2, EFilter::kNone, 0, false, true, true, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Graphs, WriterTools, testing::ValuesIn(kGraphs),

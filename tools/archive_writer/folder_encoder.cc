@@ -1,6 +1,7 @@
 // Coder graphs of a folder (see folder_encoder.h).
 #include "tools/archive_writer/folder_encoder.h"
 
+#include "tools/archive_writer/filter_pass.h"
 #include "tools/archive_writer/lzma2_blocks.h"
 #include "tools/archive_writer/lzma_encoders.h"
 
@@ -50,46 +51,43 @@ HRESULT Compress(EMethod method, const Byte *data, size_t size, const CLzmaParam
 
 HRESULT EncodeBcj2Folder(const Byte *data, size_t size, const std::vector<UInt64> &memberEnds,
                          const CWriteOptions &options, CEncodedFolder &result) {
-  if (options.bcj2Split == nullptr)
-    return E_NOTIMPL;
   if (options.bcj2MainMethod == EMethod::kBcj2)
     return E_INVALIDARG;
   CBcj2Streams split;
-  RETURN_IF_NOT_OK(options.bcj2Split(data, size, memberEnds, split));
+  const Bcj2SplitFunction splitter = options.bcj2Split != nullptr ? options.bcj2Split : SplitBcj2;
+  RETURN_IF_NOT_OK(splitter(data, size, memberEnds, split));
 
+  // The layout other readers expect: coders 0 LZMA (jump), 1 LZMA (call),
+  // 2 the main compressor, 3 BCJ2; input streams 0, 1, 2 of the
+  // compressors and 3 to 6 of BCJ2 (main, call, jump, range coder); bonds
+  // listed from the jump input down; packed streams in the order main,
+  // range coder, call, jump. Call and jump hold 4-byte big-endian
+  // addresses: LZMA without literal context and with 4-byte positions
+  // suits them.
+  static const UInt32 kCoderOfStream[3] = {2, 1, 0};  // main, call, jump
   COutFolder &folder = result.folder;
   folder.coders.resize(4);
-  folder.coders[0].methodId = kMethodBcj2;
-  folder.coders[0].numInStreams = 4;
   folder.unpackSizes.assign(4, 0);
-  folder.unpackSizes[0] = size;
-
-  // Coder 1 codes main with the chosen method; coders 2 and 3 code call and
-  // jump with LZMA tuned for 4-byte big-endian addresses (no literal
-  // context, 4-byte positions).
-  result.packStreams.resize(4);
+  std::vector<Byte> packed[3];
   const CLzmaParams mainParams = ParamsOf(options);
   CLzmaParams addressParams = mainParams;
   addressParams.lc = 0;
   addressParams.lp = 2;
-  for (int s = 0; s < 3; s++) {
+  for (UInt32 s = 0; s < 3; s++) {
     const std::vector<Byte> &stream = split.streams[s];
+    const UInt32 coder = kCoderOfStream[s];
     const EMethod method = s == 0 ? options.bcj2MainMethod : EMethod::kLzma;
-    if (s != 0 && stream.empty()) {
-      // An empty LZMA stream still costs a few bytes; store instead.
-      folder.coders[1 + s].methodId = kMethodCopy;
-      result.packStreams[s].clear();
-    } else {
-      RETURN_IF_NOT_OK(Compress(method, stream.data(), stream.size(), s == 0 ? mainParams : addressParams,
-                                EFilter::kNone, options, folder.coders[1 + s], result.packStreams[s]));
-    }
-    folder.unpackSizes[1 + s] = stream.size();
-    folder.bonds.push_back({UInt32(s), UInt32(1 + s)});
+    RETURN_IF_NOT_OK(Compress(method, stream.data(), stream.size(), s == 0 ? mainParams : addressParams,
+                              EFilter::kNone, options, folder.coders[coder], packed[s]));
+    folder.unpackSizes[coder] = stream.size();
   }
-  result.packStreams[3] = split.streams[3];
-  // Input streams: 0-3 of BCJ2, then 4, 5, 6 of coders 1-3. Packed
-  // streams feed the compressors first, then the stored range coder.
-  folder.packedStreams = {4, 5, 6, 3};
+  folder.coders[3].methodId = kMethodBcj2;
+  folder.coders[3].numInStreams = 4;
+  folder.unpackSizes[3] = size;
+  folder.bonds = {{5, 0}, {4, 1}, {3, 2}};
+  folder.packedStreams = {2, 6, 1, 0};
+  result.packStreams = {std::move(packed[0]), std::move(split.streams[3]), std::move(packed[1]),
+                        std::move(packed[2])};
   return S_OK;
 }
 

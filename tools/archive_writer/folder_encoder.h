@@ -7,8 +7,8 @@
 //   filter + any of them  the compressor (coder 0, fed by the packed stream)
 //                         bound to the converter (coder 1, the folder's
 //                         output): the order other readers expect
-//   BCJ2                  BCJ2 <- main compressor, LZMA (call), LZMA (jump);
-//                         the range-coder stream is stored as it is
+//   BCJ2                  LZMA (jump), LZMA (call), main compressor -> BCJ2
+//                         (coder 3); the range-coder stream is stored
 #pragma once
 
 #include <vector>

@@ -165,27 +165,4 @@ HRESULT EncodeLzma2(const Byte *data, size_t size, const CLzmaParams &params, EF
   return Lzma2Properties(options.dict_size, props);
 }
 
-HRESULT ApplyFilter(const Byte *data, size_t size, EFilter filter, UInt32 deltaDistance,
-                    std::vector<Byte> &filtered) {
-  if (filter == EFilter::kNone) {
-    filtered.assign(data, data + size);
-    return S_OK;
-  }
-  // liblzma runs its converters only in front of a compressor, so the
-  // converted bytes are what the compressor saw: code them with the
-  // fastest LZMA2 and decode that alone. Our own converters replace this
-  // round trip once they are part of the build.
-  CLzmaParams fastest;
-  fastest.level = 0;
-  std::vector<Byte> packed, props;
-  RETURN_IF_NOT_OK(EncodeLzma2(data, size, fastest, filter, deltaDistance, packed, props));
-  lzma_options_lzma options{};
-  lzma_lzma_preset(&options, 0);
-  lzma_filter chain[2] = {{LZMA_FILTER_LZMA2, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
-  lzma_stream stream = LZMA_STREAM_INIT;
-  RETURN_IF_NOT_OK(ResultFromLzma(lzma_raw_decoder(&stream, chain)));
-  RETURN_IF_NOT_OK(RunToEnd(stream, packed.data(), packed.size(), filtered));
-  return filtered.size() == size ? S_OK : E_FAIL;
-}
-
 }  // namespace N7zOut

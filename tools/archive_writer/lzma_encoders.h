@@ -32,9 +32,4 @@ HRESULT EncodeLzma2(const Byte *data, size_t size, const CLzmaParams &params, EF
 // The LZMA2 property byte announcing a dictionary of at least `dictSize`.
 HRESULT Lzma2Properties(UInt32 dictSize, std::vector<Byte> &props);
 
-// The converter alone over the whole data, as a decoder will undo it in one
-// run: positions count from 0 for the whole buffer.
-HRESULT ApplyFilter(const Byte *data, size_t size, EFilter filter, UInt32 deltaDistance,
-                    std::vector<Byte> &filtered);
-
 }  // namespace N7zOut

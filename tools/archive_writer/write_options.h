@@ -51,7 +51,8 @@ struct CWriteOptions {
   bool folderCrc = false;   // also store each folder's output CRC
 
   EMethod bcj2MainMethod = EMethod::kLzma2;
-  Bcj2SplitFunction bcj2Split = nullptr;  // null: BCJ2 gives E_NOTIMPL
+  // Null takes the writer's own splitter (SplitBcj2); tests may pass another.
+  Bcj2SplitFunction bcj2Split = nullptr;
 };
 
 }  // namespace N7zOut
