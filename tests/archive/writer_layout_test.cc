@@ -86,6 +86,24 @@ TEST(WriterLayout, ItemsWithDataGoIntoFoldersInOrder) {
   }
 }
 
+TEST(WriterLayout, MethodSetsNeverShareAFolder) {
+  std::vector<CWriteItem> items = {Item("a.exe", 100), Item("b.dll", 100), Item("c.txt", 100),
+                                   Item("d.txt", 100)};
+  items[0].methodSet = items[1].methodSet = 1;
+  CWriteOptions text, code;
+  text.method = EMethod::kCopy;
+  code.filter = EFilter::kX86;
+  CArchiveParts parts;
+  ASSERT_EQ(BuildArchiveParts(items, {text, code}, parts), S_OK);
+  EXPECT_EQ(parts.mainStreams.numUnpackStreams, (std::vector<UInt32>{2, 2}));
+  ASSERT_EQ(parts.mainStreams.folders.size(), 2u);
+  EXPECT_EQ(parts.mainStreams.folders[0].coders.size(), 2u);  // LZMA2 -> x86
+  EXPECT_EQ(parts.mainStreams.folders[1].coders[0].methodId, kMethodCopy);
+
+  items[3].methodSet = 2;
+  EXPECT_EQ(BuildArchiveParts(items, {text, code}, parts), E_INVALIDARG);
+}
+
 TEST(WriterLayout, PackedHeaderDecodesToThePlainHeader) {
   const std::vector<CWriteItem> items = {Item("one.txt", 500), Item("two.txt", 70)};
   CWriteOptions plain;

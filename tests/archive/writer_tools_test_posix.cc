@@ -149,6 +149,26 @@ const GraphCase kGraphs[] = {
     {"Bcj2LzmaNonSolid", EMethod::kBcj2, EFilter::kNone, 0, false, true, true, false},
 };
 
+// What the packer does: PE files through x86 + multi-block LZMA2, the rest
+// through LZMA2, in folders of consecutive items of one set.
+TEST(WriterToolsMixed, MethodSetsPerItem) {
+  std::vector<CToolItem> items = SampleItems();
+  for (CToolItem &t : items)
+    if (t.name.size() > 4 && (t.name.compare(t.name.size() - 4, 4, ".exe") == 0 ||
+                              t.name.compare(t.name.size() - 4, 4, ".dll") == 0))
+      t.item.methodSet = 1;
+  CWriteOptions rest, code;
+  rest.packHeader = true;
+  code.filter = EFilter::kX86;
+  code.lzma2BlockSize = 4096;
+  code.threads = 2;
+  std::vector<Byte> archive;
+  ASSERT_EQ(WriteArchive(WriterItems(items), {rest, code}, archive), S_OK);
+  const CToolResult b = CheckWithBsdtar(archive, items), p = CheckWithPy7zr(archive, items);
+  EXPECT_NE(b.verdict, EToolVerdict::kMismatch) << "bsdtar: " << b.details;
+  EXPECT_NE(p.verdict, EToolVerdict::kMismatch) << "py7zr: " << p.details;
+}
+
 INSTANTIATE_TEST_SUITE_P(Graphs, WriterTools, testing::ValuesIn(kGraphs),
                          [](const testing::TestParamInfo<GraphCase> &info) { return std::string(info.param.name); });
 

@@ -26,17 +26,21 @@ COutFileEntry EntryOf(const CWriteItem &item) {
   return e;
 }
 
-// Indexes of the items with data, grouped into folders.
+// Indexes of the items with data, grouped into folders: a folder holds
+// consecutive items of one method set only.
 std::vector<std::vector<size_t>> GroupIntoFolders(const std::vector<CWriteItem> &items,
                                                   const std::vector<COutFileEntry> &files,
-                                                  const CWriteOptions &options) {
+                                                  const std::vector<CWriteOptions> &sets) {
   std::vector<std::vector<size_t>> groups;
   UInt64 groupSize = 0;
+  UInt32 groupSet = 0;
   for (size_t i = 0; i < items.size(); i++) {
     if (!files[i].hasStream)
       continue;
-    const bool startNew = groups.empty() || !options.solid ||
+    const CWriteOptions &options = sets[items[i].methodSet];
+    const bool startNew = groups.empty() || !options.solid || items[i].methodSet != groupSet ||
                           (options.solidBlockSize != 0 && groupSize >= options.solidBlockSize);
+    groupSet = items[i].methodSet;
     if (startNew) {
       groups.emplace_back();
       groupSize = 0;
@@ -72,11 +76,22 @@ HRESULT PackHeader(const std::vector<Byte> &header, EMethod method, UInt64 packP
 
 HRESULT BuildArchiveParts(const std::vector<CWriteItem> &items, const CWriteOptions &options,
                           CArchiveParts &parts) {
-  parts = CArchiveParts();
-  for (const CWriteItem &item : items)
-    parts.files.push_back(EntryOf(item));
+  return BuildArchiveParts(items, std::vector<CWriteOptions>{options}, parts);
+}
 
-  for (const std::vector<size_t> &group : GroupIntoFolders(items, parts.files, options)) {
+HRESULT BuildArchiveParts(const std::vector<CWriteItem> &items,
+                          const std::vector<CWriteOptions> &sets, CArchiveParts &parts) {
+  parts = CArchiveParts();
+  if (sets.empty())
+    return E_INVALIDARG;
+  for (const CWriteItem &item : items) {
+    if (item.methodSet >= sets.size())
+      return E_INVALIDARG;
+    parts.files.push_back(EntryOf(item));
+  }
+  const CWriteOptions &options = sets[0];  // the header's options
+
+  for (const std::vector<size_t> &group : GroupIntoFolders(items, parts.files, sets)) {
     std::vector<Byte> joined;
     std::vector<UInt64> memberEnds;
     const Byte *data;
@@ -94,7 +109,7 @@ HRESULT BuildArchiveParts(const std::vector<CWriteItem> &items, const CWriteOpti
       size = joined.size();
     }
     CEncodedFolder encoded;
-    RETURN_IF_NOT_OK(EncodeFolder(data, size, memberEnds, options, encoded));
+    RETURN_IF_NOT_OK(EncodeFolder(data, size, memberEnds, sets[items[group[0]].methodSet], encoded));
     for (const std::vector<Byte> &stream : encoded.packStreams) {
       parts.mainStreams.packSizes.push_back(stream.size());
       parts.body.insert(parts.body.end(), stream.begin(), stream.end());
@@ -122,8 +137,13 @@ HRESULT BuildArchiveParts(const std::vector<CWriteItem> &items, const CWriteOpti
 
 HRESULT WriteArchive(const std::vector<CWriteItem> &items, const CWriteOptions &options,
                      std::vector<Byte> &archive) {
+  return WriteArchive(items, std::vector<CWriteOptions>{options}, archive);
+}
+
+HRESULT WriteArchive(const std::vector<CWriteItem> &items, const std::vector<CWriteOptions> &sets,
+                     std::vector<Byte> &archive) {
   CArchiveParts parts;
-  RETURN_IF_NOT_OK(BuildArchiveParts(items, options, parts));
+  RETURN_IF_NOT_OK(BuildArchiveParts(items, sets, parts));
   archive = MakeArchive(parts.body, parts.nextHeader);
   return S_OK;
 }

@@ -24,6 +24,8 @@ struct CWriteItem {
   // FILETIME values: 100 ns units since 1601-01-01 UTC.
   bool cTimeDefined = false, aTimeDefined = false, mTimeDefined = false;
   UInt64 cTime = 0, aTime = 0, mTime = 0;
+  // Index into the method sets of WriteArchive (0 with one set of options).
+  UInt32 methodSet = 0;
 };
 
 // The archive's parts before they are laid out, for tests that want to
@@ -40,6 +42,16 @@ HRESULT BuildArchiveParts(const std::vector<CWriteItem> &items, const CWriteOpti
 
 // The finished archive: start record, packed streams, next header.
 HRESULT WriteArchive(const std::vector<CWriteItem> &items, const CWriteOptions &options,
+                     std::vector<Byte> &archive);
+
+// With several method sets (e.g. x86 + LZMA2 for PE files, plain LZMA2 for
+// the rest): each item names its set, a folder holds consecutive items of
+// one set, so items of one set belong together in the list. The header
+// options (packHeader, headerMethod) come from set 0. An item naming a set
+// that does not exist gives E_INVALIDARG.
+HRESULT BuildArchiveParts(const std::vector<CWriteItem> &items,
+                          const std::vector<CWriteOptions> &sets, CArchiveParts &parts);
+HRESULT WriteArchive(const std::vector<CWriteItem> &items, const std::vector<CWriteOptions> &sets,
                      std::vector<Byte> &archive);
 
 // UTF-8 to the UTF-16 of item names (test and tool convenience; invalid
