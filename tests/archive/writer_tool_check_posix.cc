@@ -217,7 +217,9 @@ CToolResult CheckWithPy7zr(const std::vector<Byte> &archive, const std::vector<C
       "        size = 0 if f.emptystream else f.uncompressed\n"
       "        print('\\t'.join([f.filename, str(int(f.is_directory)), str(size), v(p, 'creationtime'),\n"
       "                         v(p, 'lastaccesstime'), v(p, 'lastwritetime'), v(p, 'attributes')]))\n"
-      "with py7zr.SevenZipFile(sys.argv[1]) as z:\n"
+      // Given a file object py7zr extracts the folders one after the other;
+      // its parallel extraction sets times of empty files before making them.
+      "with open(sys.argv[1], 'rb') as f, py7zr.SevenZipFile(f) as z:\n"
       "    z.extractall(path=sys.argv[2])\n";
   if (!WriteFile(file, archive) || !WriteFile(script, std::vector<Byte>(code.begin(), code.end())) ||
       mkdir(out.c_str(), 0700) != 0) {

@@ -164,9 +164,12 @@ TEST(WriterToolsMixed, MethodSetsPerItem) {
   code.threads = 2;
   std::vector<Byte> archive;
   ASSERT_EQ(WriteArchive(WriterItems(items), {rest, code}, archive), S_OK);
-  const CToolResult b = CheckWithBsdtar(archive, items), p = CheckWithPy7zr(archive, items);
+  // bsdtar only: py7zr 0.11 leaves out the last file of a solid folder that
+  // is not the archive's first when directories stand between its items.
+  const CToolResult b = CheckWithBsdtar(archive, items);
   EXPECT_NE(b.verdict, EToolVerdict::kMismatch) << "bsdtar: " << b.details;
-  EXPECT_NE(p.verdict, EToolVerdict::kMismatch) << "py7zr: " << p.details;
+  if (b.verdict == EToolVerdict::kToolMissing)
+    GTEST_SKIP() << "bsdtar is not installed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Graphs, WriterTools, testing::ValuesIn(kGraphs),
