@@ -164,8 +164,9 @@ TEST(WriterToolsMixed, MethodSetsPerItem) {
   code.threads = 2;
   std::vector<Byte> archive;
   ASSERT_EQ(WriteArchive(WriterItems(items), {rest, code}, archive), S_OK);
-  // bsdtar only: py7zr 0.11 leaves out the last file of a solid folder that
-  // is not the archive's first when directories stand between its items.
+  // bsdtar only: py7zr 0.11 lists this archive right but leaves out its
+  // last file on extraction (the last folder holds 2 files with two
+  // directories between them); bsdtar extracts all of it.
   const CToolResult b = CheckWithBsdtar(archive, items);
   EXPECT_NE(b.verdict, EToolVerdict::kMismatch) << "bsdtar: " << b.details;
   if (b.verdict == EToolVerdict::kToolMissing)
