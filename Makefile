@@ -5,4 +5,4 @@ test:
 setup:
 	bash scripts/setup.sh
 demo:
-	@echo "The demo installer arrives with the packer; 'make test' runs what exists today." && false
+	bash scripts/demo.sh

@@ -26,7 +26,7 @@ PACKAGES=(
   wine wine64 xvfb x11-utils
   libarchive-tools python3-py7zr
   dpkg-dev
-  osslsigncode nsis
+  osslsigncode nsis openssl
 )
 
 install_packages() {

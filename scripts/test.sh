@@ -23,12 +23,28 @@ failed_configs=()
 
 log() { printf '\n=== %s ===\n' "$*"; }
 
-build() {  # build NAME CMAKE_ARGS...
+configure() {  # configure NAME CMAKE_ARGS...
   local name=$1
   shift
   cmake -S . -B "build/$name" -G Ninja -DQF_CACHE_DIR="$QF_CACHE" "$@" >"build/$name.configure.log" 2>&1 ||
     { cat "build/$name.configure.log"; return 1; }
-  cmake --build "build/$name" -j"$JOBS"
+}
+
+build() {  # build NAME CMAKE_ARGS...
+  configure "$@"
+  cmake --build "build/$1" -j"$JOBS"
+}
+
+# Builds only the test suites with a label (each suite's target has the
+# test's name), which saves compiling the rest under a slow sanitizer.
+build_labelled() {  # build_labelled NAME LABEL CMAKE_ARGS...
+  local name=$1 label=$2
+  shift 2
+  configure "$name" "$@"
+  local targets
+  targets=$(ctest --test-dir "build/$name" -N -L "$label" | sed -nE 's/^ *Test +#[0-9]+: ([^ ]+).*/\1/p')
+  # shellcheck disable=SC2086
+  cmake --build "build/$name" -j"$JOBS" --target $targets
 }
 
 run_ctest() {  # run_ctest NAME [CTEST_ARGS...]
@@ -71,7 +87,7 @@ for config in $CONFIGS; do
       ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 run_ctest asan ;;
     tsan)
       log "native build with ThreadSanitizer (threaded suites)"
-      build tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQF_SANITIZE=thread
+      build_labelled tsan threads -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQF_SANITIZE=thread
       TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest tsan -L threads ;;
     fuzz)
       log "libFuzzer targets"
