@@ -39,6 +39,9 @@ class C7zHandler : public IArchiveHandler, public IRawPropsSource {
   HRESULT GetRawPropCount(UInt32 *count) override;
   HRESULT GetRawPropDesc(UInt32 index, WChar **name, UInt32 *propId) override;
 
+  // The opened archive, read-only (tools and fuzz targets inspect it).
+  const C7zDatabase &Database() const { return _db; }
+
   // Decoding resources, fixed at construction; tests may lower them.
   UInt32 ThreadCount;
   UInt64 MemoryLimit;
