@@ -33,7 +33,7 @@ build/native/tools/quellfield-pack "$DEMO/payload" -o "$DEMO/QuellfieldExample.e
 export WINEPREFIX=$QF_CACHE/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wine_temp=$(wine cmd /c echo %TEMP% 2>/dev/null | tr -d '\r')
 temp_unix=$(winepath -u "$wine_temp" 2>/dev/null)
-before=$(ls -d "$temp_unix"/7zS* 2>/dev/null | wc -l)
+before=$( (ls -d "$temp_unix"/7zS* 2>/dev/null || true) | wc -l)
 report_unix=$ROOT/$DEMO/report.txt
 report_win=$(winepath -w "$report_unix" 2>/dev/null)
 
@@ -42,7 +42,7 @@ set +e
 bash tests/driver/run_with_display.sh wine "$DEMO/QuellfieldExample.exe" -y --report "$report_win"
 code=$?
 set -e
-after=$(ls -d "$temp_unix"/7zS* 2>/dev/null | wc -l)
+after=$( (ls -d "$temp_unix"/7zS* 2>/dev/null || true) | wc -l)
 
 step "what happened"
 if [ -f "$report_unix" ]; then
