@@ -29,7 +29,7 @@ mkdir -p "$work/payload/data"
 cp "$program" "$work/payload/SetupQuellfield.exe"
 echo "hello" >"$work/payload/data/a.txt"
 head -c 100000 /dev/urandom >"$work/payload/data/b.bin"
-printf 'Title="E2E"\nExecuteParameters="--from-config"\n' >"$work/setup.cfg"
+printf 'Title="E2E"\nExecuteFile="SetupQuellfield.exe"\nExecuteParameters="--from-config"\n' >"$work/setup.cfg"
 
 # 1. A good installer.
 pack "$(win "$work/payload")" -o "$(win "$work/good.exe")" --config "$(win "$work/setup.cfg")"
