@@ -7,6 +7,8 @@
 
 #ifndef _WIN32
 #include <pthread.h>
+
+struct CEventWaitLink;
 #endif
 
 using ThreadFunction = UInt32 (*)(void *param);
@@ -56,10 +58,13 @@ class CEvent {
 #ifdef _WIN32
   HANDLE _handle = nullptr;
 #else
+  friend HRESULT WaitForAnyEvent(CEvent *const *events, UInt32 count, UInt32 *index);
   bool _manualReset = false;
   bool _signalled = false;
   pthread_mutex_t _mutex{};
   pthread_cond_t _cond{};
+  // Threads blocked in WaitForAnyEvent on this event; Set wakes them too.
+  CEventWaitLink *_waitLinks = nullptr;
 #endif
 };
 

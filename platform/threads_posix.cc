@@ -3,6 +3,7 @@
 #include <new>
 
 #include "platform/threads.h"
+#include "platform/event_wait_link_posix.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ HRESULT CEvent::Set() {
     pthread_cond_broadcast(&_cond);
   else
     pthread_cond_signal(&_cond);
+  WakeLinkedWaiters(_waitLinks);
   pthread_mutex_unlock(&_mutex);
   return S_OK;
 }
