@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <lzma.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -236,16 +237,30 @@ class CX86BenchCoder : public IStreamCoder, public IBufSizeSink {
   Bytes _buffer;
 };
 
-void Finish(benchmark::State &state, const CCountingWriter &sink) {
+// CPU time of the whole process (every thread), in seconds.
+double ProcessCpuSeconds() {
+  rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return (double)usage.ru_utime.tv_sec + (double)usage.ru_stime.tv_sec +
+         ((double)usage.ru_utime.tv_usec + (double)usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The benchmark's own CPU column is the calling thread's: with a free core
+// for the worker, that is what the wall time becomes. process_cpu_ms adds
+// the worker's share, so copies or spinning in the pipe would show there.
+void Finish(benchmark::State &state, const CCountingWriter &sink, double cpuStart) {
   if (sink.total != Payload().size())
     state.SkipWithError("wrong output size");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Payload().size()));
+  state.counters["process_cpu_ms"] =
+      benchmark::Counter((ProcessCpuSeconds() - cpuStart) * 1000 / (double)state.iterations());
 }
 
 void BM_Lzma2Alone(benchmark::State &state) {
   const Bytes &packed = FolderStream();
   CRef<CLzma2BenchCoder> coder(new CLzma2BenchCoder);
   CRef<CCountingWriter> sink;
+  const double cpuStart = ProcessCpuSeconds();
   for (auto _ : state) {
     CRef<CMemoryReader> reader(new CMemoryReader(packed));
     sink = new CCountingWriter;
@@ -253,7 +268,7 @@ void BM_Lzma2Alone(benchmark::State &state) {
     if (coder->Code(reader, sink, nullptr, &size, nullptr) != S_OK)
       state.SkipWithError("decode failed");
   }
-  Finish(state, *sink);
+  Finish(state, *sink, cpuStart);
 }
 BENCHMARK(BM_Lzma2Alone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -278,6 +293,7 @@ void BM_Lzma2ThenX86ThroughMixer(benchmark::State &state) {
   CRef<CCountingWriter> sink;
   const UInt64 size = Payload().size(), packSize = packed.size();
   const UInt64 *filterIn[1] = {&size}, *decoderIn[1] = {&packSize};
+  const double cpuStart = ProcessCpuSeconds();
   for (auto _ : state) {
     CRef<CMemoryReader> reader(new CMemoryReader(packed));
     sink = new CCountingWriter;
@@ -291,7 +307,7 @@ void BM_Lzma2ThenX86ThroughMixer(benchmark::State &state) {
     if (mixer->Code(&in, &out, nullptr, &dataAfterEnd) != S_OK)
       state.SkipWithError("decode failed");
   }
-  Finish(state, *sink);
+  Finish(state, *sink, cpuStart);
 }
 BENCHMARK(BM_Lzma2ThenX86ThroughMixer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
