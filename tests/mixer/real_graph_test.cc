@@ -5,8 +5,8 @@
 
 #include <random>
 
-#include "compress/codec_table.h"
 #include "compress/bcj2/bcj2_encoder.h"
+#include "compress/codec_table.h"
 #include "compress/mixer/coder_mixer.h"
 #include "mixer/fake_coder.h"
 #include "mixer/graph_builder.h"
@@ -51,8 +51,7 @@ const CCodecRegistry &Registry() {
 }
 
 constexpr UInt64 kMethodLzma = 0x030101, kMethodLzma2 = 0x21, kMethodBcj = 0x03030103, kMethodDelta = 0x03,
-                  kMethodBcj2 = 0x0303011B,
-                  kMethodCopy = 0x00;
+                  kMethodBcj2 = 0x0303011B, kMethodCopy = 0x00;
 
 CNewCoder Coder(UInt64 method, const std::vector<Byte> &props = {}) {
   CNewCoder c;
