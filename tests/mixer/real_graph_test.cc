@@ -58,8 +58,9 @@ CNewCoder Coder(UInt64 method, const std::vector<Byte> &props = {}) {
   EXPECT_EQ(Registry().MakeCoder(method, false, &c), S_OK);
   CRef<IDecoderPropsSink> sink;
   sink.QueryFrom(c.Coder ? (IUnknown *)c.Coder.Get() : (IUnknown *)c.MultiCoder.Get());
-  if (sink)
+  if (sink) {
     EXPECT_EQ(sink->SetDecoderProps(props.data(), (UInt32)props.size()), S_OK);
+  }
   return c;
 }
 
@@ -275,8 +276,9 @@ TEST(RealGraph, PackedInputLeftUnreadWithFinishModeIsDataAfterEnd) {
     const Outcome got = Decode(*mixer, f, c.finish, false);
     EXPECT_EQ(got.result, c.result) << c.name;
     EXPECT_EQ(got.dataAfterEnd, c.dataAfterEnd) << c.name;
-    if (c.result == S_OK)
+    if (c.result == S_OK) {
       EXPECT_TRUE(got.output == data) << c.name;
+    }
   }
 }
 
