@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "common/coder_interfaces.h"
-#include "common/stream_utils.h"
 #include "compress/codec_table.h"
 #include "compress/mixer/coder_mixer.h"
 
