@@ -22,8 +22,7 @@
 #include <vector>
 
 #include "common/coder_interfaces.h"
-#include "common/stream_utils.h"
-#include "compress/branch/bcj_filter.h"
+#include "compress/codec_table.h"
 #include "compress/mixer/coder_mixer.h"
 
 namespace {
@@ -147,95 +146,35 @@ class CCountingWriter : public IByteWriter {
   UInt64 check = 0;
 };
 
-// The LZMA2 decompressor as a coder, single-threaded on liblzma's raw
-// decoder, writing from its own output buffer (512 KiB, the bond size).
-class CLzma2BenchCoder : public IStreamCoder, public IBufSizeSink {
- public:
-  COMPONENT_ANSWERS(IStreamCoder, IBufSizeSink)
-  HRESULT Code(IByteReader *in, IByteWriter *out, const UInt64 *, const UInt64 *outSize,
-               IRatioProgress *progress) override {
-    lzma_options_lzma options = Lzma2Options();
-    const lzma_filter chain[] = {{LZMA_FILTER_LZMA2, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
-    lzma_stream strm = LZMA_STREAM_INIT;
-    if (lzma_raw_decoder(&strm, chain) != LZMA_OK)
-      return E_FAIL;
-    _in.resize(1 << 16);
-    _out.resize(_outSize);
-    HRESULT result = S_OK;
-    for (;;) {
-      if (strm.avail_in == 0) {
-        UInt32 got = 0;
-        result = in->Read(_in.data(), (UInt32)_in.size(), &got);
-        if (result != S_OK)
-          break;
-        strm.next_in = _in.data();
-        strm.avail_in = got;
-      }
-      strm.next_out = _out.data();
-      strm.avail_out = _out.size();
-      const lzma_ret ret = lzma_code(&strm, LZMA_RUN);
-      const size_t made = _out.size() - strm.avail_out;
-      if (made && (result = WriteFully(out, _out.data(), made)) != S_OK)
-        break;
-      if (ret == LZMA_STREAM_END)
-        break;
-      if (ret != LZMA_OK) {
-        result = S_FALSE;
-        break;
-      }
-    }
-    lzma_end(&strm);
-    return result;
-  }
-  HRESULT SetInputBufferSize(UInt32, UInt32) override { return S_OK; }
-  HRESULT SetOutputBufferSize(UInt32, UInt32 size) override {
-    _outSize = size;
-    return S_OK;
-  }
+// The coders as the folder decoder gets them: LZMA2 (single-threaded, on
+// the calling thread) and the x86 filter wrapped in the filter coder.
+const CCodecRegistry &Registry() {
+  static const CCodecRegistry registry = [] {
+    CCodecRegistry r{};
+    RegisterCodecs(&r);
+    return r;
+  }();
+  return registry;
+}
 
- private:
-  UInt32 _outSize = kBondBufferSize;
-  Bytes _in, _out;
-};
+CNewCoder MakeLzma2() {
+  CNewCoder c;
+  Registry().MakeCoder(0x21, false, &c);
+  CRef<IDecoderPropsSink> props;
+  props.QueryFrom(c.Coder.Get());
+  const Byte dictProp = 22;  // 8 MiB: the dictionary of preset 6
+  props->SetDecoderProps(&dictProp, 1);
+  CRef<IThreadCountSink> threads;
+  threads.QueryFrom(c.Coder.Get());
+  threads->SetThreadCount(1);
+  return c;
+}
 
-// The x86 filter as a coder: reads into its buffer, converts in place,
-// writes from it.
-class CX86BenchCoder : public IStreamCoder, public IBufSizeSink {
- public:
-  CX86BenchCoder() : _filter(new CBcjFilter(false)) {}
-  COMPONENT_ANSWERS(IStreamCoder, IBufSizeSink)
-  HRESULT Code(IByteReader *in, IByteWriter *out, const UInt64 *, const UInt64 *, IRatioProgress *) override {
-    RETURN_IF_NOT_OK(_filter->Init());
-    _buffer.resize(_size);
-    UInt32 held = 0;
-    for (;;) {
-      // Filling the whole buffer keeps the blocks large even though each
-      // read from the pipe ends where the writer's block ends.
-      UInt64 want = _buffer.size() - held;
-      RETURN_IF_NOT_OK(ReadFully(in, _buffer.data() + held, &want));
-      const UInt32 got = (UInt32)want;
-      const UInt32 size = held + got;
-      UInt32 ready = got == 0 ? size : _filter->Filter(_buffer.data(), size);
-      if (ready > size)
-        ready = got == 0 ? size : 0;
-      RETURN_IF_NOT_OK(WriteFully(out, _buffer.data(), ready));
-      held = size - ready;
-      std::memmove(_buffer.data(), _buffer.data() + ready, held);
-      if (got == 0)
-        return S_OK;
-    }
-  }
-  HRESULT SetInputBufferSize(UInt32, UInt32 size) override {
-    _size = size;
-    return S_OK;
-  }
-  HRESULT SetOutputBufferSize(UInt32, UInt32) override { return S_OK; }
-
- private:
-  CRef<IBufferFilter> _filter;
-  UInt32 _size = kBondBufferSize;
-  Bytes _buffer;
-};
+CNewCoder MakeX86() {
+  CNewCoder c;
+  Registry().MakeCoder(0x03030103, false, &c);
+  return c;
+}
 
 // CPU time of the whole process (every thread), in seconds.
 double ProcessCpuSeconds() {
@@ -258,7 +197,8 @@ void Finish(benchmark::State &state, const CCountingWriter &sink, double cpuStar
 
 void BM_Lzma2Alone(benchmark::State &state) {
   const Bytes &packed = FolderStream();
-  CRef<CLzma2BenchCoder> coder(new CLzma2BenchCoder);
+  CNewCoder decoder = MakeLzma2();
+  IStreamCoder *coder = decoder.Coder;
   CRef<CCountingWriter> sink;
   const double cpuStart = ProcessCpuSeconds();
   for (auto _ : state) {
@@ -284,10 +224,7 @@ void BM_Lzma2ThenX86ThroughMixer(benchmark::State &state) {
     state.SkipWithError("graph");
   CRef<CCoderMixer> mixer(new CCoderMixer);
   mixer->SetGraph(graph);
-  CNewCoder filter, decoder;
-  filter.Coder = new CX86BenchCoder;
-  filter.IsInPlaceFilter = true;
-  decoder.Coder = new CLzma2BenchCoder;
+  CNewCoder filter = MakeX86(), decoder = MakeLzma2();
   mixer->AddGraphCoder(filter);
   mixer->AddGraphCoder(decoder);
   CRef<CCountingWriter> sink;

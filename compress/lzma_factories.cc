@@ -1,4 +1,5 @@
-// Factories of the LZMA and LZMA2 records (declared in coder_factories.h).
+// Factories of the LZMA2 and LZMA records (declared in coder_factories.h):
+// the decompressors are stream coders.
 #include "compress/coder_factories.h"
 #include "compress/lzma2_decoder.h"
 #include "compress/lzma_decoder.h"

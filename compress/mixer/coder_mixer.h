@@ -12,7 +12,7 @@
 #include "compress/mixer/coder_graph.h"
 #include "compress/mixer/coder_thread.h"
 #include "compress/mixer/stream_pipe.h"
-#include "compress/new_coder.h"
+#include "compress/codec_registry.h"
 
 // Buffer size offered to both sides of a bond: large enough that a pipe
 // hand-over (two event signals) is rare against the work on the data.

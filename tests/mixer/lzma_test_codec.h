@@ -1,7 +1,5 @@
-// LZMA and LZMA2 for the real-graph tests: packing with liblzma's raw
-// encoders, and a small stand-in decoder coder on liblzma's raw decoder
-// that behaves as the mixer expects of a decompressor (sizes, finish mode,
-// processed input size, progress).
+// LZMA and LZMA2 packing for the real-graph tests, with liblzma's raw
+// encoders.
 #pragma once
 
 #include <lzma.h>
@@ -22,35 +20,3 @@ struct PackedStream {
 // 7z folder's filter coder undoes it after decompression.
 PackedStream LzmaPack(const std::string &data, LzmaKind kind, lzma_vli preFilter = LZMA_VLI_UNKNOWN,
                       UInt32 deltaDistance = 0);
-
-class CLiblzmaDecoder : public IStreamCoder, public IInSizeReport, public IFinishModeSink, public IBufSizeSink {
- public:
-  CLiblzmaDecoder(LzmaKind kind, std::vector<Byte> props) : _kind(kind), _props(std::move(props)) {}
-  COMPONENT_ANSWERS(IStreamCoder, IInSizeReport, IFinishModeSink, IBufSizeSink)
-
-  HRESULT Code(IByteReader *in, IByteWriter *out, const UInt64 *inSize, const UInt64 *outSize,
-               IRatioProgress *progress) override;
-  HRESULT GetProcessedInSize(UInt64 *value) override {
-    *value = _processedIn;
-    return S_OK;
-  }
-  HRESULT SetExactFinish(UInt32 finish) override {
-    _finish = finish != 0;
-    return S_OK;
-  }
-  HRESULT SetInputBufferSize(UInt32, UInt32 size) override {
-    _inBufferSize = size;
-    return S_OK;
-  }
-  HRESULT SetOutputBufferSize(UInt32, UInt32 size) override {
-    _outBufferSize = size;
-    return S_OK;
-  }
-  UInt32 _inBufferSize = 1 << 16, _outBufferSize = 1 << 16;
-
- private:
-  LzmaKind _kind;
-  std::vector<Byte> _props;
-  bool _finish = false;
-  UInt64 _processedIn = 0;
-};

@@ -5,13 +5,10 @@
 
 #include <random>
 
-#include "compress/bcj2/bcj2_decoder.h"
 #include "compress/bcj2/bcj2_encoder.h"
-#include "compress/branch/bcj_filter.h"
-#include "compress/delta/delta_filter.h"
+#include "compress/codec_table.h"
 #include "compress/mixer/coder_mixer.h"
 #include "mixer/fake_coder.h"
-#include "mixer/filter_test_coder.h"
 #include "mixer/graph_builder.h"
 #include "mixer/lzma_test_codec.h"
 
@@ -43,24 +40,32 @@ std::string X86Like(size_t size, unsigned seed) {
   return s;
 }
 
+// Coders come from the codec registry, as the folder decoder gets them.
+const CCodecRegistry &Registry() {
+  static const CCodecRegistry registry = [] {
+    CCodecRegistry r{};
+    RegisterCodecs(&r);
+    return r;
+  }();
+  return registry;
+}
+
+constexpr UInt64 kMethodLzma = 0x030101, kMethodLzma2 = 0x21, kMethodBcj = 0x03030103, kMethodDelta = 0x03,
+                  kMethodBcj2 = 0x0303011B, kMethodCopy = 0x00;
+
+CNewCoder Coder(UInt64 method, const std::vector<Byte> &props = {}) {
+  CNewCoder c;
+  EXPECT_EQ(Registry().MakeCoder(method, false, &c), S_OK);
+  CRef<IDecoderPropsSink> sink;
+  sink.QueryFrom(c.Coder ? (IUnknown *)c.Coder.Get() : (IUnknown *)c.MultiCoder.Get());
+  if (sink) {
+    EXPECT_EQ(sink->SetDecoderProps(props.data(), (UInt32)props.size()), S_OK);
+  }
+  return c;
+}
+
 CNewCoder LzmaCoder(LzmaKind kind, const std::vector<Byte> &props) {
-  CNewCoder c;
-  c.Coder = new CLiblzmaDecoder(kind, props);
-  return c;
-}
-
-CNewCoder FilterCoder(IBufferFilter *filter) {
-  CNewCoder c;
-  c.Coder = new CFilterTestCoder(filter);
-  c.IsInPlaceFilter = true;
-  return c;
-}
-
-CNewCoder Bcj2Coder() {
-  CNewCoder c;
-  c.MultiCoder = new CBcj2Decoder;
-  c.StreamCount = 4;
-  return c;
+  return Coder(kind == LzmaKind::kLzma ? kMethodLzma : kMethodLzma2, props);
 }
 
 // One folder: graph, coders, the packed streams and the sizes of every
@@ -133,7 +138,7 @@ TEST(RealGraph, Lzma2ThenX86) {
   PackedStream packed;
   Folder f = Lzma2ThenX86(data, &packed);
   CRef<CCoderMixer> mixer =
-      BuildMixer(f, {FilterCoder(new CBcjFilter(false)), LzmaCoder(LzmaKind::kLzma2, packed.props)});
+      BuildMixer(f, {Coder(kMethodBcj), LzmaCoder(LzmaKind::kLzma2, packed.props)});
   const Outcome got = Decode(*mixer, f, true, false);
   EXPECT_EQ(got.result, S_OK);
   EXPECT_FALSE(got.dataAfterEnd);
@@ -150,11 +155,9 @@ TEST(RealGraph, LzmaThenDelta) {
   f.packed = {packed.data};
   f.inSizes = {{data.size()}, {packed.data.size()}};
   f.outSizes = {data.size(), data.size()};
-  auto *delta = new CDeltaFilter(false);
-  CRef<IBufferFilter> hold(delta);
-  const Byte distanceProp = 4 - 1;
-  ASSERT_EQ(delta->SetDecoderProps(&distanceProp, 1), S_OK);
-  CRef<CCoderMixer> mixer = BuildMixer(f, {FilterCoder(delta), LzmaCoder(LzmaKind::kLzma, packed.props)});
+  const std::vector<Byte> distanceProp{4 - 1};
+  CRef<CCoderMixer> mixer =
+      BuildMixer(f, {Coder(kMethodDelta, distanceProp), LzmaCoder(LzmaKind::kLzma, packed.props)});
   const Outcome got = Decode(*mixer, f, true, false);
   EXPECT_EQ(got.result, S_OK);
   EXPECT_TRUE(got.output == data);
@@ -191,7 +194,7 @@ Bcj2Folder MakeBcj2Folder(const std::string &data) {
 }
 
 CRef<CCoderMixer> Bcj2Mixer(Bcj2Folder &b) {
-  return BuildMixer(b.folder, {Bcj2Coder(), LzmaCoder(LzmaKind::kLzma, b.props[0]),
+  return BuildMixer(b.folder, {Coder(kMethodBcj2), LzmaCoder(LzmaKind::kLzma, b.props[0]),
                                LzmaCoder(LzmaKind::kLzma, b.props[1]), LzmaCoder(LzmaKind::kLzma, b.props[2])});
 }
 
@@ -240,27 +243,42 @@ TEST(RealGraph, AbortFromProgressWinsOverTheDataErrorItProvokes) {
   PackedStream packed;
   Folder f = Lzma2ThenX86(data, &packed);
   CRef<CCoderMixer> mixer =
-      BuildMixer(f, {FilterCoder(new CBcjFilter(false)), LzmaCoder(LzmaKind::kLzma2, packed.props)});
+      BuildMixer(f, {Coder(kMethodBcj), LzmaCoder(LzmaKind::kLzma2, packed.props)});
   CRef<CAbortingProgress> progress(new CAbortingProgress);
   const Outcome got = Decode(*mixer, f, true, false, progress);
   EXPECT_EQ(got.result, E_ABORT);
   EXPECT_LT(got.output.size(), data.size());  // the filter saw its input end early
 }
 
-TEST(RealGraph, CoderLeavingPackedInputReportsDataAfterEndOnlyWithFinish) {
-  for (bool finish : {false, true}) {
-    const std::string data = X86Like(200000, 6);
-    const PackedStream packed = LzmaPack(data, LzmaKind::kLzma);
+TEST(RealGraph, PackedInputLeftUnreadWithFinishModeIsDataAfterEnd) {
+  // Copy stops at its output size and leaves the rest: the mixer must tell.
+  // LZMA checks its input size itself when it must finish exactly.
+  struct Case {
+    const char *name;
+    bool lzma, finish;
+    HRESULT result;
+    bool dataAfterEnd;
+  };
+  const Case cases[] = {{"copy, finish", false, true, S_OK, true},
+                        {"copy, no finish", false, false, S_OK, false},
+                        {"lzma, finish", true, true, S_FALSE, false},
+                        {"lzma, no finish", true, false, S_OK, false}};
+  const std::string data = X86Like(200000, 6);
+  const PackedStream packed = LzmaPack(data, LzmaKind::kLzma);
+  for (const Case &c : cases) {
     Folder f;
     f.graph = MakeGraph({1}, {}, {0}, 0);
-    f.packed = {packed.data + std::string(100, 'x')};
+    f.packed = {(c.lzma ? packed.data : data) + std::string(100, 'x')};
     f.inSizes = {{f.packed[0].size()}};
     f.outSizes = {data.size()};
-    CRef<CCoderMixer> mixer = BuildMixer(f, {LzmaCoder(LzmaKind::kLzma, packed.props)});
-    const Outcome got = Decode(*mixer, f, finish, false);
-    EXPECT_EQ(got.result, S_OK);
-    EXPECT_EQ(got.dataAfterEnd, finish);
-    EXPECT_TRUE(got.output == data);
+    CRef<CCoderMixer> mixer =
+        BuildMixer(f, {c.lzma ? LzmaCoder(LzmaKind::kLzma, packed.props) : Coder(kMethodCopy)});
+    const Outcome got = Decode(*mixer, f, c.finish, false);
+    EXPECT_EQ(got.result, c.result) << c.name;
+    EXPECT_EQ(got.dataAfterEnd, c.dataAfterEnd) << c.name;
+    if (c.result == S_OK) {
+      EXPECT_TRUE(got.output == data) << c.name;
+    }
   }
 }
 
@@ -272,10 +290,8 @@ TEST(RealGraph, OneMixerDecodesSeveralFoldersInARow) {
     folders.push_back(Lzma2ThenX86(X86Like(100000 + i * 100000, 10 + i), &packed));
     props.push_back(packed.props);
   }
-  // LZMA2 properties are read per Code call by this stand-in decoder: all
-  // folders use the same dictionary size here.
   CRef<CCoderMixer> mixer =
-      BuildMixer(folders[0], {FilterCoder(new CBcjFilter(false)), LzmaCoder(LzmaKind::kLzma2, props[0])});
+      BuildMixer(folders[0], {Coder(kMethodBcj), LzmaCoder(LzmaKind::kLzma2, props[0])});
   for (size_t i = 0; i < folders.size(); i++) {
     const bool useFirst = i % 2 == 1;  // the filter is the main coder on odd runs
     const Outcome got = Decode(*mixer, folders[i], !useFirst, useFirst);
