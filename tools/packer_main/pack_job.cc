@@ -45,13 +45,26 @@ bool BuildConfig(const CPackOptions &options, std::string &text, std::string *er
     // A UTF-8 byte order mark is not part of the grammar.
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
       text.erase(0, 3);
-    if (!options.ConfigPairs.empty())
-      text += BuildConfigText(options.ConfigPairs);
-  } else if (!options.ConfigPairs.empty()) {
-    text = BuildConfigText(options.ConfigPairs);
+    // Checked alone, so that the line in an error is a line of the file.
+    if (!CheckConfigText(text, error)) {
+      *error = options.ConfigFile + ": " + *error;
+      return false;
+    }
   }
+  // Values from options have no lines the user could look up: an error
+  // names the key instead.
+  for (const auto &pair : options.ConfigPairs) {
+    std::string reason;
+    if (!CheckConfigText(BuildConfigText({pair}), &reason)) {
+      *error = "configuration: the value given for " + pair.first +
+               " cannot be stored (it must be UTF-8 text without zero bytes or the end marker)";
+      return false;
+    }
+  }
+  if (!options.ConfigPairs.empty())
+    text += BuildConfigText(options.ConfigPairs);
   if (!text.empty() && !CheckConfigText(text, error)) {
-    *error = (options.ConfigFile.empty() ? "configuration: " : options.ConfigFile + ": ") + *error;
+    *error = "configuration: " + *error;
     return false;
   }
   return true;
