@@ -8,6 +8,7 @@
 
 #include "archive/7z/handler_factory.h"
 #include "common/prop_value.h"
+#include "common/property_ids.h"
 #include "tools/archive_tool/tool_extract_callback.h"
 #include "tools/common/std_file_streams.h"
 #include "tools/common/utf8_text.h"
@@ -34,11 +35,6 @@ const char kUsage[] =
 
 // Search the whole first 8 MiB, as the stub does, so installers open too.
 constexpr UInt64 kSearchLimit = 8u << 20;
-
-enum : UInt32 {
-  kPropPath = 3, kPropIsDir = 6, kPropSize = 7, kPropPackSize = 8, kPropAttrib = 9, kPropMTime = 12,
-  kPropEncrypted = 15, kPropCrc = 19, kPropIsAnti = 21, kArcErrorFlags = 71, kArcWarningFlags = 72,
-};
 
 struct CProp {
   PROPVARIANT v;
@@ -79,15 +75,15 @@ int List(IArchiveHandler *handler) {
   UInt64 totalSize = 0;
   for (UInt32 i = 0; i < count; i++) {
     CProp path, isDir, size, pack, attrib, mtime, encrypted, crc, anti;
-    handler->GetProperty(i, kPropPath, &path.v);
-    handler->GetProperty(i, kPropIsDir, &isDir.v);
-    handler->GetProperty(i, kPropSize, &size.v);
-    handler->GetProperty(i, kPropPackSize, &pack.v);
-    handler->GetProperty(i, kPropAttrib, &attrib.v);
-    handler->GetProperty(i, kPropMTime, &mtime.v);
-    handler->GetProperty(i, kPropEncrypted, &encrypted.v);
-    handler->GetProperty(i, kPropCrc, &crc.v);
-    handler->GetProperty(i, kPropIsAnti, &anti.v);
+    handler->GetProperty(i, kItemPropPath, &path.v);
+    handler->GetProperty(i, kItemPropIsDir, &isDir.v);
+    handler->GetProperty(i, kItemPropSize, &size.v);
+    handler->GetProperty(i, kItemPropPackSize, &pack.v);
+    handler->GetProperty(i, kItemPropAttrib, &attrib.v);
+    handler->GetProperty(i, kItemPropMTime, &mtime.v);
+    handler->GetProperty(i, kItemPropEncrypted, &encrypted.v);
+    handler->GetProperty(i, kItemPropCrc, &crc.v);
+    handler->GetProperty(i, kItemPropIsAnti, &anti.v);
     const bool dir = isDir.v.vt == VT_BOOL && isDir.v.boolVal;
     const std::string name =
         path.v.vt == VT_BSTR ? ToUtf8(path.v.bstrVal, SysStringLen(path.v.bstrVal)) : std::string("(no name)");
@@ -176,7 +172,7 @@ int main(int argc, char **argv) {
   const HRESULT opened = handler->Open(stream, &limit, nullptr);
   if (opened != S_OK) {
     CProp flags;
-    handler->GetArchiveProp(kArcErrorFlags, &flags.v);
+    handler->GetArchiveProp(kArcPropErrorFlags, &flags.v);
     const UInt32 f = flags.v.vt == VT_UI4 ? flags.v.ulVal : 0;
     std::fprintf(stderr, "ERROR: %s: %s\n", archive.c_str(),
                  (f & 1) || opened == S_FALSE ? ((f & 1) ? "no 7z archive found" : "the archive is damaged")
@@ -184,7 +180,7 @@ int main(int argc, char **argv) {
     return 2;
   }
   CProp warnings;
-  handler->GetArchiveProp(kArcWarningFlags, &warnings.v);
+  handler->GetArchiveProp(kArcPropWarningFlags, &warnings.v);
   if (warnings.v.vt == VT_UI4 && warnings.v.ulVal)
     std::fprintf(stderr, "WARNING: the archive uses features this reader skips (flags 0x%X)\n",
                  (unsigned)warnings.v.ulVal);

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "common/prop_value.h"
+#include "common/property_ids.h"
 #include "tools/common/utf8_text.h"
 
 #ifndef _WIN32
@@ -14,8 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr UInt32 kPropPath = 3, kPropIsDir = 6, kPropMTime = 12, kPropIsAnti = 21;
 
 HRESULT GetProp(IArchiveHandler *handler, UInt32 index, UInt32 id, PROPVARIANT *value) {
   std::memset(value, 0, sizeof(*value));
@@ -90,7 +89,7 @@ HRESULT CToolExtractCallback::GetStream(UInt32 index, IByteWriter **out, Int32 e
   _refused.clear();
   _hasMtime = false;
   PROPVARIANT v;
-  RETURN_IF_NOT_OK(GetProp(_handler, index, kPropPath, &v));
+  RETURN_IF_NOT_OK(GetProp(_handler, index, kItemPropPath, &v));
   std::u16string path;
   if (v.vt == VT_BSTR)
     path.assign(reinterpret_cast<const char16_t *>(v.bstrVal), SysStringLen(v.bstrVal));
@@ -100,15 +99,15 @@ HRESULT CToolExtractCallback::GetStream(UInt32 index, IByteWriter **out, Int32 e
     return S_OK;
   if (!IsSafeItemPath(path, &_refused))
     return S_OK;  // tested instead of written; reported at its result
-  if (GetProp(_handler, index, kPropMTime, &v) == S_OK && v.vt == VT_FILETIME) {
+  if (GetProp(_handler, index, kItemPropMTime, &v) == S_OK && v.vt == VT_FILETIME) {
     _mtime = v.filetime;
     _hasMtime = true;
   }
   ClearPropValue(&v);
   if (_testOnly)
     return S_OK;
-  const bool isDir = GetBool(_handler, index, kPropIsDir);
-  const bool isAnti = GetBool(_handler, index, kPropIsAnti);
+  const bool isDir = GetBool(_handler, index, kItemPropIsDir);
+  const bool isAnti = GetBool(_handler, index, kItemPropIsAnti);
   std::string relative = _current.Path;
   for (char &c : relative)
     if (c == '\\')

@@ -5,6 +5,7 @@
 
 #include "archive/7z/handler_factory.h"
 #include "common/prop_value.h"
+#include "common/property_ids.h"
 #include "platform/sha512.h"
 #include "tools/common/std_file_streams.h"
 #include "tools/common/utf8_text.h"
@@ -50,13 +51,13 @@ class CVerifyCallback : public IExtractCallback {
     *out = nullptr;
     PROPVARIANT v;
     std::memset(&v, 0, sizeof(v));
-    RETURN_IF_NOT_OK(_handler->GetProperty(index, 3, &v));
+    RETURN_IF_NOT_OK(_handler->GetProperty(index, kItemPropPath, &v));
     _name.clear();
     if (v.vt == VT_BSTR)
       _name.assign(reinterpret_cast<const char16_t *>(v.bstrVal), SysStringLen(v.bstrVal));
     ClearPropValue(&v);
     std::memset(&v, 0, sizeof(v));
-    RETURN_IF_NOT_OK(_handler->GetProperty(index, 6, &v));
+    RETURN_IF_NOT_OK(_handler->GetProperty(index, kItemPropIsDir, &v));
     const bool isDir = v.vt == VT_BOOL && v.boolVal;
     if (isDir || mode != kExtractModeExtract) {
       _writer.Release();
