@@ -14,6 +14,9 @@ constexpr UINT_PTR kProgressTimerId = 3;
 constexpr UINT kProgressDialogId = 97;
 constexpr int kProgressBarId = 100;
 
+// Raised when the window's created-event cannot be made.
+struct CProgressEventError {};
+
 class CProgressWindow : public CDialogWindow {
  public:
   // Raises an exception when the created-event cannot be made: without it

@@ -3,8 +3,6 @@
 
 #include <commctrl.h>
 
-#include <stdexcept>
-
 #include "common/messages.h"
 #include "common/text_services.h"
 
@@ -25,8 +23,10 @@ HRESULT CProgressState::CheckStop() {
 }
 
 CProgressWindow::CProgressWindow() {
+  // A plain exception type: the string-carrying standard ones would pull
+  // the C++ runtime's string and locale code into the stub.
   if (CreatedEvent.Create(false) != S_OK)
-    throw std::runtime_error("progress event");
+    throw CProgressEventError();
 }
 
 CProgressWindow::~CProgressWindow() {

@@ -16,7 +16,7 @@ step() { printf '\n== %s\n' "$*"; }
 step "building the packer (native) and the stub (Windows)"
 cmake -S . -B build/native -G Ninja -DQF_CACHE_DIR="$QF_CACHE" >/dev/null
 cmake --build build/native -j"$JOBS" --target quellfield-pack >/dev/null
-cmake -S . -B build/windows -G Ninja -DQF_CACHE_DIR="$QF_CACHE" -DCMAKE_BUILD_TYPE=Release \
+cmake -S . -B build/windows -G Ninja -DQF_CACHE_DIR="$QF_CACHE" -DCMAKE_BUILD_TYPE=MinSizeRel \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake >/dev/null
 cmake --build build/windows -j"$JOBS" --target installer_stub example_setup_program >/dev/null
 

@@ -5,7 +5,8 @@
 #   asan      AddressSanitizer + UndefinedBehaviorSanitizer, all native tests
 #   tsan      ThreadSanitizer, the suites labelled "threads"
 #   fuzz      clang + libFuzzer, each target briefly on its seed corpus
-#   windows   mingw-w64 cross build, every test under Wine
+#   windows   mingw-w64 cross build, optimised for size like the shipped
+#             stub, every test under Wine
 # Set QF_CONFIGS to run a subset, e.g. QF_CONFIGS="native windows".
 set -euo pipefail
 
@@ -96,7 +97,7 @@ for config in $CONFIGS; do
       run_ctest fuzz -L fuzz ;;
     windows)
       log "Windows build under Wine"
-      build windows -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+      build windows -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
       start_wine
       run_ctest windows
       stop_wine ;;
