@@ -63,7 +63,7 @@ HRESULT CFilterAdaptor::InitAndAllocate() {
     return S_OK;
   PageFree(_work);
   _workSize = 0;
-  _work = static_cast<Byte *>(PageAlloc(size));
+  _work = static_cast<Byte *>(PageAlloc(size + kTailRoom));
   if (!_work)
     return E_OUTOFMEMORY;
   _workSize = size;
@@ -79,16 +79,21 @@ HRESULT CFilterAdaptor::Code(IByteReader *in, IByteWriter *out, const UInt64 * /
   while (!outSize || written < *outSize) {
     UInt32 filled = pos;
     if (!inputEnded) {
-      UInt64 got = _workSize - pos;
+      // A whole block after the kept tail: a writer that hands over blocks
+      // of WorkSize bytes through a pipe is then released as soon as its
+      // block is copied, instead of waiting for the tail's few bytes while
+      // this block is converted and written.
+      const UInt32 wanted = pos <= kTailRoom ? _workSize : _workSize + kTailRoom - pos;
+      UInt64 got = wanted;
       RETURN_IF_NOT_OK(ReadFully(in, _work + pos, &got));
       filled = pos + (UInt32)got;
-      inputEnded = filled != _workSize;
+      inputEnded = got != wanted;
     }
     pos = _filter->Filter(_work, filled);
     if (pos > filled) {
       // The filter needs more bytes than there are. Only at the end of the
       // input can that be a short final block.
-      if (!inputEnded || pos > _workSize)
+      if (!inputEnded || pos > _workSize + kTailRoom)
         return E_FAIL;
       if (!_encoding)
         return S_FALSE;

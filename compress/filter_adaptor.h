@@ -9,7 +9,8 @@
 // default, smaller when the mixer asks for smaller bond buffers. Data is
 // filtered in place and written straight from that buffer; only the few
 // bytes a filter could not convert yet (an instruction cut by the buffer end)
-// are moved to the front between blocks.
+// are moved to the front between blocks; Code keeps one spare page behind
+// the buffer for them so that it always reads whole blocks.
 #pragma once
 
 #include "common/coder_interfaces.h"
@@ -28,6 +29,9 @@ class CFilterAdaptor final : public IStreamCoder,
  public:
   static constexpr UInt32 kDefaultBufferSize = 0x100000;
   static constexpr UInt32 kBufferGranule = 4096;
+  // Spare room behind the working buffer for the unconverted tail that Code
+  // keeps between blocks (a filter leaves at most a few bytes).
+  static constexpr UInt32 kTailRoom = 4096;
 
   // `encoding` false for decoder filters; when true, a short final block is
   // filled up with zero bytes instead of being reported as truncated.

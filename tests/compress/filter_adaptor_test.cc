@@ -111,6 +111,7 @@ class CMemReader : public IByteReader {
   CMemReader(Bytes data, UInt32 chunk, size_t failAt = SIZE_MAX, HRESULT error = S_OK)
       : _data(std::move(data)), _chunk(chunk), _failAt(failAt), _error(error) {}
   HRESULT Read(void *data, UInt32 size, UInt32 *processed) override {
+    Requests.push_back(size);
     if (processed)
       *processed = 0;
     if (_pos >= _failAt)
@@ -126,6 +127,7 @@ class CMemReader : public IByteReader {
       *processed = (UInt32)n;
     return S_OK;
   }
+  std::vector<UInt32> Requests;  // the size asked for by every Read
 
  private:
   Bytes _data;
@@ -553,6 +555,22 @@ TEST(FilterAdaptor, StreamOperationsBeforeAStartFail) {
   EXPECT_EQ(adaptor->Read(buffer, 8, &done), E_FAIL);
   EXPECT_EQ(adaptor->Write(buffer, 8, &done), S_OK);  // only buffered
   EXPECT_EQ(adaptor->FinishOutput(), E_FAIL);
+}
+
+// A writer that hands over blocks of the buffer size through a pipe is freed
+// only when its whole block is taken: Code must ask for a whole block even
+// while it keeps an unconverted tail (here 4096 % 3 = 1 byte per block).
+TEST(FilterAdaptor, CodeAsksForWholeBlocksWhileKeepingATail) {
+  CRef<CGroupFilter> filter(new CGroupFilter(3));
+  CRef<CFilterAdaptor> adaptor = MakeAdaptor(filter, false);
+  const Bytes in = Pattern(4096 * 5);
+  CRef<CMemReader> reader(new CMemReader(in, 4096));
+  CRef<CMemWriter> writer(new CMemWriter(0xFFFFFFFF));
+  ASSERT_EQ(adaptor->Code(reader, writer, nullptr, nullptr, nullptr), S_OK);
+  EXPECT_EQ(writer->Data, CGroupFilter::Model(in, 3));
+  ASSERT_GE(reader->Requests.size(), 5u);
+  for (size_t i = 0; i < 5; i++)
+    EXPECT_EQ(reader->Requests[i], 4096u) << "read " << i;
 }
 
 struct CBufferSizeCase {
