@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "compress/lzma2_decode_ahead.h"
 #include "compress/lzma2_format.h"
 #include "compress/lzma2_input.h"
 #include "compress/lzma2_single.h"
@@ -30,6 +31,7 @@ CLzma2DecMt::CLzma2DecMt(const CAllocatorRecord *stateAlloc, const CAllocatorRec
 CLzma2DecMt::~CLzma2DecMt() {
   bufAlloc_->Free(bufAlloc_, inBuf_);
   bufAlloc_->Free(bufAlloc_, outBuf_);
+  bufAlloc_->Free(bufAlloc_, spareBuf_);
 }
 
 bool CLzma2DecMt::ReserveSingleBuffers(const CLzma2DecSettings &settings) {
@@ -39,12 +41,19 @@ bool CLzma2DecMt::ReserveSingleBuffers(const CLzma2DecSettings &settings) {
     inBuf_ = static_cast<uint8_t *>(bufAlloc_->Alloc(bufAlloc_, inBufSize_));
   }
   if (outBuf_ == nullptr || outStep_ != settings.OutStepSingle) {
+    bufAlloc_->Free(bufAlloc_, spareBuf_);
+    spareBuf_ = nullptr;
     bufAlloc_->Free(bufAlloc_, outBuf_);
     outStep_ = settings.OutStepSingle;
     // One byte more than a step: the exact-finish probe past the output size.
     outBuf_ = static_cast<uint8_t *>(bufAlloc_->Alloc(bufAlloc_, size_t(outStep_) + 1));
   }
   return inBuf_ != nullptr && outBuf_ != nullptr;
+}
+
+uint8_t *CLzma2DecMt::ReserveSpareBuffer() {
+  if (spareBuf_ == nullptr) spareBuf_ = static_cast<uint8_t *>(bufAlloc_->Alloc(bufAlloc_, size_t(outStep_) + 1));
+  return spareBuf_;
 }
 
 int CLzma2DecMt::Decode(uint8_t prop, const CLzma2DecSettings &settings, ILzmaOutStream *out,
@@ -72,14 +81,20 @@ int CLzma2DecMt::Decode(uint8_t prop, const CLzma2DecSettings &settings, ILzmaOu
   CLzma2Position pos;
   int res = kSdkOk;
   bool ran = false;
+  uint8_t *spare = nullptr;
   if (mayThread && settings.NumThreads > 1) {
-    const CLzma2SingleResources single = {&engine_, inBuf_, outBuf_, dict};
+    // Decoding ahead costs a second step buffer; only within the budget.
+    const uint64_t aheadCost = uint64_t(settings.InBufSizeSingle) + 2 * uint64_t(settings.OutStepSingle) + dict;
+    if (settings.MemoryBudget >= aheadCost) spare = ReserveSpareBuffer();
+    const CLzma2SingleResources single = {&engine_, inBuf_, outBuf_, spare, dict};
     res = Lzma2DecodeThreaded(job, settings, dict, in, bufAlloc_, single, &pos, isThreaded, &ran);
   }
   if (!ran) {
     CLzma2Input input(in, inBuf_, inBufSize_);
     res = engine_.Start(dict);
-    if (res == kSdkOk) res = Lzma2DecodeSingle(job, &input, &engine_, outBuf_, outStep_, &pos);
+    if (res == kSdkOk && spare != nullptr)
+      res = Lzma2DecodeAhead(job, &input, &engine_, outBuf_, spare, outStep_, &pos, &ran);
+    if (res == kSdkOk && !ran) res = Lzma2DecodeSingle(job, &input, &engine_, outBuf_, outStep_, &pos);
   }
   *inUsed = pos.InUsed;
   return res;

@@ -1,6 +1,7 @@
 // Our LZMA2 stream decoder: one object that decodes whole streams, on the
 // calling thread or - when the settings ask for several threads - on worker
-// threads (lzma2_threaded.h). Created once per coder and reused for every
+// threads (lzma2_threaded.h); a stream that cannot be split is decoded
+// ahead of its writer on a second thread (lzma2_decode_ahead.h). Created once per coder and reused for every
 // stream the coder decodes, so its buffers and decoder are reused too.
 #pragma once
 
@@ -32,6 +33,9 @@ class CLzma2DecMt {
   CLzma2DecMt(const CAllocatorRecord *stateAlloc, const CAllocatorRecord *bufAlloc);
   ~CLzma2DecMt();
   bool ReserveSingleBuffers(const CLzma2DecSettings &settings);
+  // The second step buffer for decoding ahead of the writer; null when it
+  // cannot be had (the decode then stays on the calling thread).
+  uint8_t *ReserveSpareBuffer();
 
   const CAllocatorRecord *stateAlloc_;
   const CAllocatorRecord *bufAlloc_;
@@ -40,6 +44,7 @@ class CLzma2DecMt {
   uint32_t inBufSize_ = 0;
   uint8_t *outBuf_ = nullptr;
   uint32_t outStep_ = 0;
+  uint8_t *spareBuf_ = nullptr;  // outStep_ + 1 bytes when present
 };
 
 }  // namespace NCompress

@@ -16,7 +16,8 @@ int Lzma2WriteOut(const CLzma2Job &job, const uint8_t *data, size_t size, CLzma2
 }
 
 int Lzma2DecodeSingle(const CLzma2Job &job, CLzma2Input *input, CLzma2Engine *engine,
-                      uint8_t *outBuf, uint32_t outStep, CLzma2Position *pos) {
+                      uint8_t *outBuf, uint32_t outStep, CLzma2Position *pos,
+                      ILzmaStepBuffers *buffers) {
   const uint8_t *in = nullptr;
   size_t inLeft = 0;
   bool inputEnded = false;
@@ -64,6 +65,7 @@ int Lzma2DecodeSingle(const CLzma2Job &job, CLzma2Input *input, CLzma2Engine *en
       const int res = Lzma2WriteOut(job, outBuf, outFill, pos);
       if (res != kSdkOk) return res;
       outFill = 0;
+      if (buffers != nullptr) outBuf = buffers->Next(buffers);
     }
   }
 }

@@ -30,11 +30,19 @@ struct CLzma2Position {
   uint64_t OutDone = 0;  // bytes written
 };
 
+// Lets a writer keep a written step buffer for a while: after every full
+// step has been written, decoding goes on in the buffer Next returns (of
+// outStep + 1 bytes as well).
+struct ILzmaStepBuffers {
+  uint8_t *(*Next)(ILzmaStepBuffers *self);
+};
+
 // Decodes from *pos (a dictionary-reset point or the stream start) using
 // engine; outBuf holds outStep + 1 bytes. Returns an engine result code and
 // leaves *pos at where decoding stopped.
 int Lzma2DecodeSingle(const CLzma2Job &job, CLzma2Input *input, CLzma2Engine *engine,
-                      uint8_t *outBuf, uint32_t outStep, CLzma2Position *pos);
+                      uint8_t *outBuf, uint32_t outStep, CLzma2Position *pos,
+                      ILzmaStepBuffers *buffers = nullptr);
 
 // Writes and reports one piece of output; shared with the threaded decoder.
 int Lzma2WriteOut(const CLzma2Job &job, const uint8_t *data, size_t size, CLzma2Position *pos);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "compress/lzma2_decode_ahead.h"
 #include "compress/lzma2_format.h"
 #include "compress/lzma_ret.h"
 #include "compress/sdk_codes.h"
@@ -366,6 +367,12 @@ int CRun::Decode(const CLzma2SingleResources &single, CLzma2Position *pos, bool 
   if (inputEnded_) input.MarkEnded(readResult_);
   result = single.Engine->Start(single.DictSize);
   if (result != kSdkOk) return result;
+  if (single.SpareOutBuf != nullptr) {
+    bool ahead = false;
+    result = Lzma2DecodeAhead(job_, &input, single.Engine, single.OutBuf, single.SpareOutBuf,
+                              settings_.OutStepSingle, pos, &ahead);
+    if (ahead) return result;
+  }
   return Lzma2DecodeSingle(job_, &input, single.Engine, single.OutBuf, settings_.OutStepSingle, pos);
 }
 
@@ -384,8 +391,9 @@ int Lzma2DecodeThreaded(const CLzma2Job &job, const CLzma2DecSettings &settings,
   // buffers and dictionary. One slot more than workers, when it fits, lets
   // the calling thread fill the next piece and write a finished one while
   // every worker is busy.
+  const uint64_t outSteps = single.SpareOutBuf != nullptr ? 2 : 1;
   const uint64_t fixed = uint64_t(settings.InBufSizeMt) + settings.InBufSizeSingle +
-                         settings.OutStepSingle + single.DictSize + kEngineStateCost;
+                         outSteps * settings.OutStepSingle + single.DictSize + kEngineStateCost;
   const uint64_t perSlot = settings.InBlockMax + kPartialChunkMax + settings.OutBlockMax;
   const uint64_t perWorker = perSlot + workerDict + kEngineStateCost;
   if (settings.MemoryBudget < fixed) return kSdkOk;

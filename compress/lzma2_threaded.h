@@ -37,6 +37,7 @@ struct CLzma2SingleResources {
   CLzma2Engine *Engine;
   uint8_t *InBuf;     // settings.InBufSizeSingle bytes
   uint8_t *OutBuf;    // settings.OutStepSingle + 1 bytes
+  uint8_t *SpareOutBuf;  // the same size, or null: the tail is then decoded on the calling thread
   uint32_t DictSize;  // dictionary for the engine
 };
 

@@ -175,6 +175,85 @@ TEST(Lzma2Threaded, TightBudgets) {
   }
 }
 
+// A writer that takes `Room` bytes and then fails, and a progress report
+// that stops the decode at its `StopAt`-th call.
+struct CFailingOut : ILzmaOutStream {
+  CBytes Data;
+  size_t Room;
+  explicit CFailingOut(size_t room) : Room(room) {
+    Write = [](ILzmaOutStream *self, const void *data, size_t size) {
+      auto *me = static_cast<CFailingOut *>(self);
+      const size_t n = std::min(size, me->Room - me->Data.size());
+      const auto *p = static_cast<const uint8_t *>(data);
+      me->Data.insert(me->Data.end(), p, p + n);
+      return n;
+    };
+  }
+};
+
+struct CStoppingProgress : ILzmaProgress {
+  int Calls = 0;
+  int StopAt;
+  uint64_t LastOut = 0;
+  explicit CStoppingProgress(int stopAt) : StopAt(stopAt) {
+    Progress = [](ILzmaProgress *self, uint64_t, uint64_t outSize) {
+      auto *me = static_cast<CStoppingProgress *>(self);
+      me->LastOut = outSize;
+      return ++me->Calls == me->StopAt ? int(kSdkErrorProgress) : int(kSdkOk);
+    };
+  }
+};
+
+// A stream that cannot be split is decoded ahead of its writer when threads
+// are allowed: a failing writer or a progress report that says stop must end
+// it exactly as on one thread - same result, same bytes written, and no
+// progress reported for steps the writer never got.
+TEST(Lzma2DecodeAhead, WriterAndProgressFailuresAsOnOneThread) {
+  const CBytes data = MakeSampleData(400000, 5);
+  const CBytes stream = EncodeLzma2(data, 1 << 16);
+  const uint8_t prop = Lzma2PropFor(1 << 16);
+  struct CCase {
+    size_t Room;
+    int StopAt;
+  };
+  const CCase cases[] = {{0, 0}, {1, 0}, {65536, 0}, {65537, 0}, {200000, 0}, {data.size(), 1},
+                         {data.size(), 3}, {data.size(), 7}};
+  for (const CCase &c : cases) {
+    CResult results[2];
+    CBytes written[2];
+    int calls[2];
+    for (uint32_t i = 0; i < 2; i++) {
+      CLzma2DecMt *dec = CLzma2DecMt::Create(&PlainAllocator, &PageAllocator);
+      CLzma2DecSettings settings;
+      settings.InBufSizeSingle = 1 << 16;
+      settings.OutStepSingle = 1 << 16;
+      settings.InBufSizeMt = 1 << 14;
+      if (i == 1) {
+        Lzma2ComputeThreads(&settings, prop, 2, uint64_t(1) << 31);
+        settings.OutBlockMax = 1 << 17;  // the one block does not fit a piece
+      }
+      CMemIn in(stream);
+      CFailingOut out(c.Room);
+      CStoppingProgress progress(c.StopAt);
+      results[i].Threaded = true;
+      results[i].Res = dec->Decode(prop, settings, &out, nullptr, false, &in, &results[i].InUsed,
+                                   &results[i].Threaded, c.StopAt ? &progress : nullptr);
+      written[i] = out.Data;
+      calls[i] = progress.Calls;
+      CLzma2DecMt::Destroy(dec);
+      if (c.StopAt != 0) {
+        EXPECT_EQ(progress.LastOut, out.Data.size());
+      }
+    }
+    SCOPED_TRACE(testing::Message() << "room " << c.Room << " stop at " << c.StopAt);
+    EXPECT_EQ(results[1].Res, results[0].Res);
+    EXPECT_NE(results[0].Res, kSdkOk);
+    EXPECT_TRUE(written[1] == written[0]);
+    EXPECT_EQ(calls[1], calls[0]);
+    EXPECT_FALSE(results[1].Threaded);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Streams, Lzma2StreamTest, ::testing::ValuesIn(kStreams),
                          [](const auto &info) { return std::string(info.param.Name); });
 
