@@ -4,7 +4,8 @@
 # switch. Cases: a good installer (program started with its parameters,
 # every file verified, exit code, temporary folder removed), a damaged
 # installer, the packer's refusals (too many files, unsafe names, a bad
-# configuration) and an Authenticode-signed installer.
+# configuration), an Authenticode-signed installer, and a signed installer
+# with one byte of its archive changed after signing.
 #   installer_e2e.sh PACKER.exe STUB.exe SETUP_PROGRAM.exe
 set -u
 packer=$1 stub=$2 program=$3
@@ -19,6 +20,13 @@ check() {  # check NAME CONDITION...
   if "$@"; then passed=$((passed + 1)); echo "ok: $name"; else failed=$((failed + 1)); echo "FAILED: $name"; fi
 }
 win() { winepath -w "$1" 2>/dev/null; }
+flip_byte() {  # flip_byte FILE OFFSET
+  python3 - "$1" "$2" <<'PY'
+import sys
+p, at = sys.argv[1], int(sys.argv[2])
+b = bytearray(open(p, 'rb').read()); b[at] ^= 0x55; open(p, 'wb').write(b)
+PY
+}
 pack() { "$wine_run" "$packer" "$@" --stub "$(win "$stub")" >"$work/pack.out" 2>&1; }
 
 export WINEPREFIX=${WINEPREFIX:-${QF_CACHE:-$here/../../.cache}/wineprefix} WINEDEBUG=-all
@@ -34,6 +42,7 @@ printf 'Title="E2E"\nExecuteFile="SetupQuellfield.exe"\nExecuteParameters="--fro
 # 1. A good installer.
 pack "$(win "$work/payload")" -o "$(win "$work/good.exe")" --config "$(win "$work/setup.cfg")"
 check "packer builds an installer" test -f "$work/good.exe"
+cp "$work/pack.out" "$work/good.out"
 before=$(count_temp)
 "$wine_run" "$work/good.exe" -y --report "$(win "$work/report.txt")"
 code=$?
@@ -47,11 +56,7 @@ check "temporary folder removed" test "$(count_temp)" -le "$before"
 # 2. A damaged installer: one byte of the archive's data flipped.
 cp "$work/good.exe" "$work/bad.exe"
 size=$(stat -c %s "$work/bad.exe")
-python3 - "$work/bad.exe" "$((size - 2000))" <<'PY'
-import sys
-p, at = sys.argv[1], int(sys.argv[2])
-b = bytearray(open(p, 'rb').read()); b[at] ^= 0x55; open(p, 'wb').write(b)
-PY
+flip_byte "$work/bad.exe" "$((size - 2000))"
 rm -f "$work/report.txt"
 "$wine_run" "$work/bad.exe" -y --report "$(win "$work/report.txt")"
 code=$?
@@ -86,6 +91,28 @@ if command -v osslsigncode >/dev/null && command -v openssl >/dev/null; then
   code=$?
   check "signed installer exits with 0" test "$code" = 0
   check "signed installer ran the program" test -f "$work/report.txt"
+
+  # 5. A byte changed after signing is refused. The signature only checks
+  # what the signer saw; the digests inside the stub must catch the rest.
+  # The signer appends its certificate table behind the file's end, so the
+  # offset is taken in the unsigned file's archive region (the archive
+  # ends the unsigned file), some KB before its end: packed payload data.
+  archive_bytes=$(sed -n 's/.*archive \([0-9]*\)).*/\1/p' "$work/good.out")
+  unsigned_size=$(stat -c %s "$work/good.exe")
+  at=$((unsigned_size - 2000))
+  check "changed byte lies in the archive" test -n "$archive_bytes" -a "$at" -ge "$((unsigned_size - ${archive_bytes:-0}))"
+  cmp -s <(head -c "$unsigned_size" "$work/signed.exe" | tail -c +$((unsigned_size - ${archive_bytes:-0} + 1))) \
+    <(tail -c "${archive_bytes:-0}" "$work/good.exe")
+  check "signing left the archive where it was" test $? = 0
+  cp "$work/signed.exe" "$work/tampered.exe"
+  flip_byte "$work/tampered.exe" "$at"
+  rm -f "$work/report.txt"
+  before=$(count_temp)
+  "$wine_run" "$work/tampered.exe" -y --report "$(win "$work/report.txt")"
+  code=$?
+  check "changed signed installer exits with 1" test "$code" = 1
+  check "changed signed installer starts nothing" test ! -f "$work/report.txt"
+  check "temporary folder removed after the refusal" test "$(count_temp)" -le "$before"
 else
   echo "skipped: osslsigncode or openssl missing"
 fi

@@ -80,7 +80,8 @@ HRESULT BuildArchiveParts(const std::vector<CWriteItem> &items, const CWriteOpti
 }
 
 HRESULT BuildArchiveParts(const std::vector<CWriteItem> &items,
-                          const std::vector<CWriteOptions> &sets, CArchiveParts &parts) {
+                          const std::vector<CWriteOptions> &sets, CArchiveParts &parts,
+                          const WriteProgressFunction &progress) {
   parts = CArchiveParts();
   if (sets.empty())
     return E_INVALIDARG;
@@ -91,6 +92,11 @@ HRESULT BuildArchiveParts(const std::vector<CWriteItem> &items,
   }
   const CWriteOptions &options = sets[0];  // the header's options
 
+  UInt64 total = 0;
+  for (size_t i = 0; i < items.size(); i++)
+    if (parts.files[i].hasStream)
+      total += items[i].data.size();
+  CInputProgress consumed(total, progress);
   for (const std::vector<size_t> &group : GroupIntoFolders(items, parts.files, sets)) {
     std::vector<Byte> joined;
     std::vector<UInt64> memberEnds;
@@ -109,7 +115,10 @@ HRESULT BuildArchiveParts(const std::vector<CWriteItem> &items,
       size = joined.size();
     }
     CEncodedFolder encoded;
-    RETURN_IF_NOT_OK(EncodeFolder(data, size, memberEnds, sets[items[group[0]].methodSet], encoded));
+    consumed.BeginFolder(size);
+    RETURN_IF_NOT_OK(EncodeFolder(data, size, memberEnds, sets[items[group[0]].methodSet], encoded,
+                                  &consumed));
+    consumed.EndFolder();
     for (const std::vector<Byte> &stream : encoded.packStreams) {
       parts.mainStreams.packSizes.push_back(stream.size());
       parts.body.insert(parts.body.end(), stream.begin(), stream.end());
@@ -122,6 +131,7 @@ HRESULT BuildArchiveParts(const std::vector<CWriteItem> &items,
     }
   }
 
+  consumed.Finish();
   if (items.empty())
     return S_OK;  // the empty archive: start record only
   const std::vector<Byte> header = BuildPlainHeader(parts.mainStreams, parts.files);
@@ -141,9 +151,9 @@ HRESULT WriteArchive(const std::vector<CWriteItem> &items, const CWriteOptions &
 }
 
 HRESULT WriteArchive(const std::vector<CWriteItem> &items, const std::vector<CWriteOptions> &sets,
-                     std::vector<Byte> &archive) {
+                     std::vector<Byte> &archive, const WriteProgressFunction &progress) {
   CArchiveParts parts;
-  RETURN_IF_NOT_OK(BuildArchiveParts(items, sets, parts));
+  RETURN_IF_NOT_OK(BuildArchiveParts(items, sets, parts, progress));
   archive = MakeArchive(parts.body, parts.nextHeader);
   return S_OK;
 }

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "tools/archive_writer/input_progress.h"
 #include "tools/archive_writer/out_header.h"
 #include "tools/archive_writer/write_options.h"
 
@@ -49,10 +50,16 @@ HRESULT WriteArchive(const std::vector<CWriteItem> &items, const CWriteOptions &
 // one set, so items of one set belong together in the list. The header
 // options (packHeader, headerMethod) come from set 0. An item naming a set
 // that does not exist gives E_INVALIDARG.
+//
+// `progress`, when given, hears how much of the items' data the
+// compressors have taken in, out of the sum of all data sizes: from the
+// compressing threads, one call at a time, never decreasing, and last with
+// the total once every folder is coded (see input_progress.h).
 HRESULT BuildArchiveParts(const std::vector<CWriteItem> &items,
-                          const std::vector<CWriteOptions> &sets, CArchiveParts &parts);
+                          const std::vector<CWriteOptions> &sets, CArchiveParts &parts,
+                          const WriteProgressFunction &progress = {});
 HRESULT WriteArchive(const std::vector<CWriteItem> &items, const std::vector<CWriteOptions> &sets,
-                     std::vector<Byte> &archive);
+                     std::vector<Byte> &archive, const WriteProgressFunction &progress = {});
 
 // UTF-8 to the UTF-16 of item names (test and tool convenience; invalid
 // sequences become U+FFFD).

@@ -8,10 +8,11 @@
 namespace N7zOut {
 namespace {
 
-CLzmaParams ParamsOf(const CWriteOptions &options) {
+CLzmaParams ParamsOf(const CWriteOptions &options, CInputProgress *progress) {
   CLzmaParams params;
   params.level = options.level;
   params.dictSize = options.dictSize;
+  params.progress = progress;
   return params;
 }
 
@@ -50,7 +51,7 @@ HRESULT Compress(EMethod method, const Byte *data, size_t size, const CLzmaParam
 }
 
 HRESULT EncodeBcj2Folder(const Byte *data, size_t size, const std::vector<UInt64> &memberEnds,
-                         const CWriteOptions &options, CEncodedFolder &result) {
+                         const CWriteOptions &options, CInputProgress *progress, CEncodedFolder &result) {
   if (options.bcj2MainMethod == EMethod::kBcj2)
     return E_INVALIDARG;
   CBcj2Streams split;
@@ -69,7 +70,7 @@ HRESULT EncodeBcj2Folder(const Byte *data, size_t size, const std::vector<UInt64
   folder.coders.resize(4);
   folder.unpackSizes.assign(4, 0);
   std::vector<Byte> packed[3];
-  const CLzmaParams mainParams = ParamsOf(options);
+  const CLzmaParams mainParams = ParamsOf(options, progress);
   CLzmaParams addressParams = mainParams;
   addressParams.lc = 0;
   addressParams.lp = 2;
@@ -94,10 +95,10 @@ HRESULT EncodeBcj2Folder(const Byte *data, size_t size, const std::vector<UInt64
 }  // namespace
 
 HRESULT EncodeFolder(const Byte *data, size_t size, const std::vector<UInt64> &memberEnds,
-                     const CWriteOptions &options, CEncodedFolder &result) {
+                     const CWriteOptions &options, CEncodedFolder &result, CInputProgress *progress) {
   result = CEncodedFolder();
   if (options.method == EMethod::kBcj2)
-    RETURN_IF_NOT_OK(EncodeBcj2Folder(data, size, memberEnds, options, result));
+    RETURN_IF_NOT_OK(EncodeBcj2Folder(data, size, memberEnds, options, progress, result));
   else {
     COutCoder compressor;
     result.packStreams.emplace_back();
@@ -106,7 +107,7 @@ HRESULT EncodeFolder(const Byte *data, size_t size, const std::vector<UInt64> &m
       RETURN_IF_NOT_OK(ApplyFilter(data, size, options.filter, options.deltaDistance,
                                    result.packStreams[0]));
     } else {
-      RETURN_IF_NOT_OK(Compress(options.method, data, size, ParamsOf(options), options.filter,
+      RETURN_IF_NOT_OK(Compress(options.method, data, size, ParamsOf(options, progress), options.filter,
                                 options, compressor, result.packStreams[0]));
     }
     result.folder.coders.push_back(compressor);

@@ -13,6 +13,7 @@
 
 #include <vector>
 
+#include "tools/archive_writer/input_progress.h"
 #include "tools/archive_writer/out_header.h"
 #include "tools/archive_writer/write_options.h"
 
@@ -24,7 +25,9 @@ struct CEncodedFolder {
 };
 
 // `memberEnds`: end offsets of the folder's items in `data` (used by BCJ2).
+// The compressors report the input they take in to `progress` (may be null).
 HRESULT EncodeFolder(const Byte *data, size_t size, const std::vector<UInt64> &memberEnds,
-                     const CWriteOptions &options, CEncodedFolder &result);
+                     const CWriteOptions &options, CEncodedFolder &result,
+                     CInputProgress *progress = nullptr);
 
 }  // namespace N7zOut

@@ -52,16 +52,34 @@ static HRESULT ResultFromLzma(lzma_ret ret) {
   }
 }
 
-// Runs an initialised liblzma stream over all of `data` to its end.
-static HRESULT RunToEnd(lzma_stream &stream, const Byte *data, size_t size, std::vector<Byte> &out) {
+// Input goes in slices of this size: liblzma takes in a whole window of
+// input at once when it may, and progress reports would then jump from 0
+// to the end of a block. Slices keep them moving at little cost.
+static constexpr size_t kProgressSlice = size_t(1) << 20;
+
+// Runs an initialised liblzma stream over all of `data` to its end,
+// reporting the input it takes in to `progress` (may be null).
+static HRESULT RunToEnd(lzma_stream &stream, const Byte *data, size_t size, CInputProgress *progress,
+                        std::vector<Byte> &out) {
   out.clear();
   out.resize(size / 2 + 4096);
+  const Byte *const end = data + size;
+  const Byte *given = data;  // input handed to liblzma so far ends here
   stream.next_in = data;
-  stream.avail_in = size;
+  stream.avail_in = 0;
   stream.next_out = out.data();
   stream.avail_out = out.size();
   for (;;) {
-    const lzma_ret ret = lzma_code(&stream, LZMA_FINISH);
+    if (stream.avail_in == 0 && given != end) {
+      const size_t slice = size_t(end - given) < kProgressSlice ? size_t(end - given) : kProgressSlice;
+      stream.next_in = given;
+      stream.avail_in = slice;
+      given += slice;
+    }
+    const Byte *const before = stream.next_in;
+    const lzma_ret ret = lzma_code(&stream, given == end ? LZMA_FINISH : LZMA_RUN);
+    if (progress != nullptr && stream.next_in != before)
+      progress->Add(UInt64(stream.next_in - before));
     if (ret == LZMA_STREAM_END)
       break;
     if (ret != LZMA_OK) {
@@ -81,10 +99,10 @@ static HRESULT RunToEnd(lzma_stream &stream, const Byte *data, size_t size, std:
 }
 
 static HRESULT RawEncode(const lzma_filter *chain, const Byte *data, size_t size,
-                         std::vector<Byte> &out) {
+                         CInputProgress *progress, std::vector<Byte> &out) {
   lzma_stream stream = LZMA_STREAM_INIT;
   RETURN_IF_NOT_OK(ResultFromLzma(lzma_raw_encoder(&stream, chain)));
-  return RunToEnd(stream, data, size, out);
+  return RunToEnd(stream, data, size, progress, out);
 }
 
 static HRESULT PresetOptions(const CLzmaParams &params, lzma_options_lzma &options) {
@@ -129,7 +147,7 @@ static HRESULT EncodeChain(const Byte *data, size_t size, const CLzmaParams &par
   lzma_options_bcj bcj{};
   lzma_filter chain[3];
   MakeChain(filter, delta, bcj, compressor, options, chain);
-  return RawEncode(chain, data, size, packed);
+  return RawEncode(chain, data, size, params.progress, packed);
 }
 
 HRESULT EncodeLzma(const Byte *data, size_t size, const CLzmaParams &params, EFilter filter,

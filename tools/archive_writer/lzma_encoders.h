@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "tools/archive_writer/input_progress.h"
 #include "tools/archive_writer/write_options.h"
 
 namespace N7zOut {
@@ -14,6 +15,8 @@ struct CLzmaParams {
   UInt32 dictSize = 0;  // 0: the preset's
   // LZMA only: literal context/position bits; negative keeps the preset's.
   int lc = -1, lp = -1, pb = -1;
+  // Where the input taken in is reported; null for none.
+  CInputProgress *progress = nullptr;
 };
 
 // Method id and property bytes of a converter (none for the branch

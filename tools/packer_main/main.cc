@@ -1,8 +1,6 @@
 // quellfield-pack: turns a folder (or a list of files) and a configuration
 // into a finished installer: the prebuilt stub with its digest table
 // filled, the configuration block and the 7z archive.
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,15 +8,8 @@
 #include <string>
 #include <thread>
 
-#ifdef _WIN32
-#include <io.h>
-#define isatty _isatty
-#define fileno _fileno
-#else
-#include <unistd.h>
-#endif
-
 #include "tools/packer_main/pack_job.h"
+#include "tools/packer_main/status_display.h"
 
 namespace {
 
@@ -53,6 +44,8 @@ const char kUsage[] =
     "Other:\n"
     "  --stub FILE               the prebuilt stub (default: installer_stub.exe\n"
     "                            beside this program)\n"
+    "  -q, --quiet               no status lines or progress bar, and no summary;\n"
+    "                            errors are still reported\n"
     "  -h, --help                this text\n"
     "\n"
     "Examples:\n"
@@ -79,53 +72,12 @@ std::string DefaultStub(const char *argv0) {
   return "installer_stub.exe";
 }
 
-// A one-line status with the elapsed time, redrawn while a step runs when
-// standard error is a terminal.
-class CStatusLine {
- public:
-  CStatusLine() : _tty(isatty(fileno(stderr)) != 0) {}
-  ~CStatusLine() { Stop(); }
-  void Step(const std::string &step) {
-    Stop();
-    _step = step;
-    _start = std::chrono::steady_clock::now();
-    if (!_tty) {
-      std::fprintf(stderr, "%s...\n", step.c_str());
-      return;
-    }
-    _running = true;
-    _ticker = std::thread([this] {
-      static const char kSpin[] = "|/-\\";
-      for (int i = 0; _running; i++) {
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - _start).count();
-        std::fprintf(stderr, "\r[%c] %s... %.1f s ", kSpin[i % 4], _step.c_str(), s);
-        std::fflush(stderr);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      }
-    });
-  }
-  void Stop() {
-    if (!_running)
-      return;
-    _running = false;
-    _ticker.join();
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - _start).count();
-    std::fprintf(stderr, "\r[+] %s... done in %.1f s\n", _step.c_str(), s);
-  }
-
- private:
-  bool _tty;
-  std::atomic<bool> _running{false};
-  std::thread _ticker;
-  std::string _step;
-  std::chrono::steady_clock::time_point _start;
-};
-
 }  // namespace
 
 int main(int argc, char **argv) {
   CPackOptions options;
   options.StubPath = DefaultStub(argv[0]);
+  bool quiet = false;
   const unsigned hardware = std::thread::hardware_concurrency();
   options.Threads = hardware ? hardware : 1;
   static const struct {
@@ -160,6 +112,8 @@ int main(int argc, char **argv) {
     if (arg == "-h" || arg == "--help") {
       std::fputs(kUsage, stdout);
       return 0;
+    } else if (arg == "-q" || arg == "--quiet") {
+      quiet = true;
     } else if (arg == "-o" || arg == "--output") {
       if (!value(options.Output))
         return Fail("-o needs a file name");
@@ -208,11 +162,15 @@ int main(int argc, char **argv) {
   std::string error;
   bool ok;
   {
-    CStatusLine status;
-    ok = RunPackJob(options, report, [&](const std::string &step) { status.Step(step); }, &error);
+    CStatusDisplay status(quiet ? EStatusMode::kQuiet : StatusModeForStderr());
+    ok = RunPackJob(
+        options, report, [&](const std::string &step) { status.Step(step); }, &error,
+        [&](UInt64 done, UInt64 total) { status.Progress(done, total); });
   }
   if (!ok)
     return Fail(error);
+  if (quiet)
+    return 0;
   std::printf("%s: %zu files, %zu folders, %llu bytes of payload -> %llu bytes "
               "(stub %llu, configuration %llu, archive %llu); every digest checked\n",
               options.Output.c_str(), report.Files, report.Folders, (unsigned long long)report.PayloadBytes,

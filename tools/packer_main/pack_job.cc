@@ -72,7 +72,8 @@ bool BuildConfig(const CPackOptions &options, std::string &text, std::string *er
 
 }  // namespace
 
-bool RunPackJob(const CPackOptions &options, CPackReport &report, const PackStepFunction &step, std::string *error) {
+bool RunPackJob(const CPackOptions &options, CPackReport &report, const PackStepFunction &step, std::string *error,
+                const PackProgressFunction &progress) {
   step("reading the payload");
   std::vector<CPayloadItem> payload;
   if (!CollectPayload(options.Inputs, payload, error))
@@ -154,7 +155,7 @@ bool RunPackJob(const CPackOptions &options, CPackReport &report, const PackStep
     }
   }
   std::vector<Byte> archive;
-  const HRESULT written = N7zOut::WriteArchive(items, sets, archive);
+  const HRESULT written = N7zOut::WriteArchive(items, sets, archive, progress);
   if (written != S_OK) {
     char code[16];
     std::snprintf(code, sizeof(code), "0x%08X", (unsigned)written);

@@ -33,6 +33,12 @@ struct CPackReport {
 // Reports the step now running ("compressing", "verifying", ...).
 using PackStepFunction = std::function<void(const std::string &step)>;
 
+// While "compressing" runs: bytes of payload taken in by the compressors so
+// far, out of the total. Called from the compressing threads, one call at a
+// time, with values that never decrease; the last call has the total.
+using PackProgressFunction = std::function<void(UInt64 consumed, UInt64 total)>;
+
 // Builds the installer. On any failure nothing is left at the output path
 // and `error` says what went wrong.
-bool RunPackJob(const CPackOptions &options, CPackReport &report, const PackStepFunction &step, std::string *error);
+bool RunPackJob(const CPackOptions &options, CPackReport &report, const PackStepFunction &step, std::string *error,
+                const PackProgressFunction &progress = {});
