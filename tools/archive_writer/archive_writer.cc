@@ -97,6 +97,7 @@ HRESULT BuildArchiveParts(const std::vector<CWriteItem> &items,
     if (parts.files[i].hasStream)
       total += items[i].data.size();
   CInputProgress consumed(total, progress);
+  consumed.Start();
   for (const std::vector<size_t> &group : GroupIntoFolders(items, parts.files, sets)) {
     std::vector<Byte> joined;
     std::vector<UInt64> memberEnds;

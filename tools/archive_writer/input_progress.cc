@@ -8,6 +8,11 @@ namespace N7zOut {
 CInputProgress::CInputProgress(UInt64 total, WriteProgressFunction function)
     : _total(total), _function(std::move(function)) {}
 
+void CInputProgress::Start() {
+  CCriticalSectionLock hold(_lock);
+  AnnounceLocked();
+}
+
 void CInputProgress::BeginFolder(UInt64 size) {
   CCriticalSectionLock hold(_lock);
   _folderEnd = _consumed + size;

@@ -25,6 +25,9 @@ class CInputProgress {
  public:
   CInputProgress(UInt64 total, WriteProgressFunction function);
 
+  // Announces 0 of the total before any coding, so that a display knows
+  // the total at once.
+  void Start();
   // The next folder has `size` bytes of item data: reports up to its end.
   void BeginFolder(UInt64 size);
   // From any encoder thread: `bytes` more of the current folder taken in.

@@ -54,8 +54,10 @@ static HRESULT ResultFromLzma(lzma_ret ret) {
 
 // Input goes in slices of this size: liblzma takes in a whole window of
 // input at once when it may, and progress reports would then jump from 0
-// to the end of a block. Slices keep them moving at little cost.
-static constexpr size_t kProgressSlice = size_t(1) << 20;
+// to the end of a block. At the slowest settings an encoder thread codes
+// about half a megabyte a second, so slices this small keep a progress bar
+// moving several times a second, at the cost of a few more calls.
+static constexpr size_t kProgressSlice = size_t(1) << 18;
 
 // Runs an initialised liblzma stream over all of `data` to its end,
 // reporting the input it takes in to `progress` (may be null).
