@@ -28,9 +28,12 @@ const char kUsage[] =
     "  --run-program CMDLINE     command line started directly; %%T is the\n"
     "                            temporary folder\n"
     "  --execute-file FILE       file started through the shell (elevated when\n"
-    "                            it is an .exe); default SetupQuellfield.exe\n"
+    "                            it is an .exe)\n"
     "  --execute-parameters TEXT parameters for --execute-file\n"
     "  --config FILE             a UTF-8 configuration text (Key=\"value\" lines)\n"
+    "  With no configuration at all the installer starts SetupQuellfield.exe\n"
+    "  through the shell; with a configuration that names neither\n"
+    "  --execute-file nor --run-program it runs setup.exe from the payload.\n"
     "\n"
     "Compression:\n"
     "  --method lzma2|lzma|copy|bcj2   (default lzma2, in blocks the stub decodes\n"
@@ -45,12 +48,13 @@ const char kUsage[] =
     "  --stub FILE               the prebuilt stub (default: installer_stub.exe\n"
     "                            beside this program)\n"
     "  -q, --quiet               no status lines or progress bar, and no summary;\n"
-    "                            errors are still reported\n"
+    "                            errors and warnings are still reported\n"
     "  -h, --help                this text\n"
     "\n"
     "Examples:\n"
     "  quellfield-pack payload -o Setup.exe\n"
-    "  quellfield-pack payload -o Setup.exe --title \"Demo\" --begin-prompt \"Install Demo?\"\n"
+    "  quellfield-pack payload -o Setup.exe --title \"Demo\" --begin-prompt \"Install Demo?\" \\\n"
+    "      --execute-file SetupQuellfield.exe\n"
     "  quellfield-pack app.exe readme.txt -o Setup.exe --run-program \"app.exe /install\"\n"
     "  quellfield-pack payload -o Setup.exe --config setup.cfg --method lzma --level 9\n";
 
@@ -169,6 +173,8 @@ int main(int argc, char **argv) {
   }
   if (!ok)
     return Fail(error);
+  for (const std::string &warning : report.Warnings)
+    std::fprintf(stderr, "quellfield-pack: warning: %s\n", warning.c_str());
   if (quiet)
     return 0;
   std::printf("%s: %zu files, %zu folders, %llu bytes of payload -> %llu bytes "

@@ -11,6 +11,7 @@
 #include "tools/packer/digest_table_writer.h"
 #include "tools/packer/item_names.h"
 #include "tools/packer/payload.h"
+#include "tools/packer/started_program.h"
 #include "tools/packer_main/verify_installer.h"
 
 namespace fs = std::filesystem;
@@ -111,6 +112,13 @@ bool RunPackJob(const CPackOptions &options, CPackReport &report, const PackStep
   std::string configText;
   if (!BuildConfig(options, configText, error))
     return false;
+  std::vector<std::u16string> topLevelFiles;
+  for (const CPayloadItem &item : payload)
+    if (!item.IsDir && item.Name.find(u'/') == std::u16string::npos)
+      topLevelFiles.push_back(item.Name);
+  const std::string missing = MissingProgramWarning(configText, topLevelFiles);
+  if (!missing.empty())
+    report.Warnings.push_back(missing);
 
   std::vector<Byte> image;
   if (!ReadFileBytes(options.StubPath, image) || image.empty()) {

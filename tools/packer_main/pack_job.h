@@ -28,6 +28,9 @@ struct CPackOptions {
 struct CPackReport {
   size_t Files = 0, Folders = 0;
   UInt64 PayloadBytes = 0, ArchiveBytes = 0, StubBytes = 0, ConfigBytes = 0;
+  // Things that make the installer unlikely to work, but not certainly
+  // wrong enough to refuse it.
+  std::vector<std::string> Warnings;
 };
 
 // Reports the step now running ("compressing", "verifying", ...).
