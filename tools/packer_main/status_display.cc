@@ -55,7 +55,7 @@ void CStatusDisplay::EndStep() {
   _running = false;
   _drawer.join();
   Draw("+", true);
-  std::fputc('\n', stderr);
+  std::fputs("\n", stderr);
   _lastWidth = 0;
 }
 
@@ -93,9 +93,14 @@ void CStatusDisplay::Draw(const char *mark, bool final) {
   if (width < 0)
     return;
   const size_t drawn = size_t(width) < sizeof(line) ? size_t(width) : sizeof(line) - 1;
-  // Blanks over the rest of a longer earlier line.
-  const int blanks = _lastWidth > drawn ? int(_lastWidth - drawn) : 0;
-  std::fprintf(stderr, "\r%s%*s", line, blanks, "");
+  // Blanks over the rest of a longer earlier line. One write per redraw:
+  // standard error is unbuffered, and a console that gets a formatted line
+  // piece by piece redraws piece by piece.
+  std::string text = "\r";
+  text.append(line, drawn);
+  if (_lastWidth > drawn)
+    text.append(_lastWidth - drawn, ' ');
+  std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
   _lastWidth = drawn;
 }
