@@ -55,7 +55,21 @@ BOOL CALLBACK CollectBoxes(HWND window, LPARAM param) {
   return TRUE;
 }
 
+BOOL CALLBACK FindProgressBar(HWND child, LPARAM param) {
+  if (ClassOf(child) == L"msctls_progress32") {
+    *reinterpret_cast<bool *>(param) = true;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 }  // namespace
+
+bool IsProgressDialog(HWND window) {
+  bool found = false;
+  EnumChildWindows(window, FindProgressBar, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
 
 CBoxRecord DescribeBox(HWND box) {
   // A round trip through the box's thread first: once it answers, the box
@@ -64,6 +78,7 @@ CBoxRecord DescribeBox(HWND box) {
   SendMessageTimeoutW(box, WM_NULL, 0, 0, SMTO_NORMAL, kMessageTimeoutMs, &unused);
   CBoxRecord record;
   record.caption = WindowText(box);
+  GetWindowRect(box, &record.rect);
   record.topmost = (GetWindowLongW(box, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
   for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
     const std::wstring cls = ClassOf(child);
@@ -80,8 +95,12 @@ CBoxRecord DescribeBox(HWND box) {
   return record;
 }
 
-CWindowRobot::CWindowRobot(DWORD processId, int button, DWORD timeoutMs)
-    : _processId(processId ? processId : GetCurrentProcessId()), _button(button), _timeoutMs(timeoutMs) {
+CWindowRobot::CWindowRobot(DWORD processId, int button, DWORD timeoutMs, int progressButton, DWORD holdMs)
+    : _processId(processId ? processId : GetCurrentProcessId()),
+      _button(button),
+      _timeoutMs(timeoutMs),
+      _progressButton(progressButton),
+      _holdMs(holdMs) {
   InitializeCriticalSection(&_lock);
   _stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   _boxSeen = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -110,6 +129,20 @@ std::vector<CBoxRecord> CWindowRobot::Finish() {
 
 bool CWindowRobot::WaitForBox(DWORD timeoutMs) { return WaitForSingleObject(_boxSeen, timeoutMs) == WAIT_OBJECT_0; }
 
+std::vector<CBoxRecord> CWindowRobot::ProgressDialogs() {
+  EnterCriticalSection(&_lock);
+  std::vector<CBoxRecord> dialogs = _progressDialogs;
+  LeaveCriticalSection(&_lock);
+  return dialogs;
+}
+
+std::vector<CWindowRobot::CSighting> CWindowRobot::Sightings() {
+  EnterCriticalSection(&_lock);
+  std::vector<CSighting> sightings = _sightings;
+  LeaveCriticalSection(&_lock);
+  return sightings;
+}
+
 DWORD WINAPI CWindowRobot::ThreadMain(void *self) {
   static_cast<CWindowRobot *>(self)->Watch();
   return 0;
@@ -121,9 +154,14 @@ void CWindowRobot::Watch() {
     const bool stopping = WaitForSingleObject(_stop, kPollMs) == WAIT_OBJECT_0;
     CSearch search{_processId, {}};
     EnumWindows(CollectBoxes, reinterpret_cast<LPARAM>(&search));
-    for (HWND box : search.boxes)
-      if (std::find(_handled.begin(), _handled.end(), box) == _handled.end())
+    for (HWND box : search.boxes) {
+      if (std::find(_handled.begin(), _handled.end(), box) != _handled.end())
+        continue;
+      if (IsProgressDialog(box))
+        HandleProgressDialog(box);
+      else
         HandleBox(box);
+    }
     if (stopping || GetTickCount() - start > _timeoutMs)
       return;
   }
@@ -141,10 +179,30 @@ void CWindowRobot::HandleBox(HWND box) {
   _handled.push_back(box);
   EnterCriticalSection(&_lock);
   _boxes.push_back(record);
+  _sightings.push_back({record, false});
   LeaveCriticalSection(&_lock);
-  if (press)
-    PostMessageW(GetDlgItem(box, press), BM_CLICK, 0, 0);
-  else
-    PostMessageW(box, WM_CLOSE, 0, 0);
+  Press(box, press);
   SetEvent(_boxSeen);
+}
+
+void CWindowRobot::HandleProgressDialog(HWND dialog) {
+  CBoxRecord record = DescribeBox(dialog);
+  if (_progressButton && std::find(record.buttons.begin(), record.buttons.end(), _progressButton) != record.buttons.end())
+    record.pressed = _progressButton;
+  _handled.push_back(dialog);
+  EnterCriticalSection(&_lock);
+  _progressDialogs.push_back(record);
+  _sightings.push_back({record, true});
+  LeaveCriticalSection(&_lock);
+  if (record.pressed)
+    Press(dialog, record.pressed);
+}
+
+void CWindowRobot::Press(HWND window, int button) {
+  if (_holdMs)
+    Sleep(_holdMs);
+  if (button)
+    PostMessageW(GetDlgItem(window, button), BM_CLICK, 0, 0);
+  else
+    PostMessageW(window, WM_CLOSE, 0, 0);
 }
