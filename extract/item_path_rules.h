@@ -11,6 +11,8 @@
 // Refused: no parts at all; a leading separator (root-relative and UNC
 // forms); a colon anywhere (drive forms such as "C:x" and alternate data
 // streams); a part made only of dots and spaces ("..", and the forms such as
-// ".. " or "..." that the system trims to it). Empty parts between two
-// separators are kept, as the system collapses them inside the folder.
+// ".. " or "..." that the system trims to it); a part that names a device
+// (CON, NUL, COM1, "nul.txt", ...: the system would open the device, not a
+// file in the folder). Empty parts between two separators are kept, as the
+// system collapses them inside the folder.
 bool IsConfinedItemPath(const WString &path, const CGrowVector<WString> &parts);

@@ -88,6 +88,9 @@ class ExtractCallback : public ::testing::TestWithParam<CallbackCase> {
                         {"\\evil.txt", "evil"},
                         {"x.txt:stream", "evil"},
                         {"C:evil.txt", "evil"},
+                        {"NUL", "evil"},
+                        {"sub\\con.txt", "evil"},
+                        {"Com1 .log", "evil"},
                         {"keep\\unknown.txt", "-"}});
   }
 };
@@ -170,6 +173,12 @@ const std::vector<CallbackCase> kCases = {
      [](const std::wstring &, const std::wstring &out) { ExpectOnly(out, {}); }},
     {"a drive-relative path is refused", {File(L"C:evil.txt", "evil")}, E_FAIL, L"", false, nullptr,
      [](const std::wstring &, const std::wstring &out) { ExpectOnly(out, {}); }},
+    {"a device name is refused", {File(L"NUL", "evil")}, E_FAIL, L"", false, nullptr,
+     [](const std::wstring &, const std::wstring &out) { ExpectOnly(out, {}); }},
+    {"a device name with an extension in a folder creates no folder", {File(L"sub\\con.txt", "evil")}, E_FAIL, L"",
+     false, nullptr, [](const std::wstring &, const std::wstring &out) { ExpectOnly(out, {}); }},
+    {"a device name in another case with a blank before the dot is refused", {File(L"Com1 .log", "evil")}, E_FAIL,
+     L"", false, nullptr, [](const std::wstring &, const std::wstring &out) { ExpectOnly(out, {}); }},
     {"an alternate stream is refused",
      {File(L"x.txt:stream", "evil")}, E_FAIL, L"", false,
      [](const std::wstring &, const std::wstring &out) { WriteFileBytes(out + L"\\x.txt", "old"); },

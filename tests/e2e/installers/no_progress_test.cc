@@ -23,7 +23,8 @@ class NoProgress : public CInstallerLab, public ::testing::WithParamInterface<CN
 
 TEST_P(NoProgress, NoWindowAndTheSameResults) {
   CInstallerParts parts;
-  parts.configText = std::string("Progress=\"") + GetParam().value + "\"\n";
+  // A block replaces the default program name: it names it again.
+  parts.configText = std::string("ExecuteFile=\"SetupQuellfield.exe\"\nProgress=\"") + GetParam().value + "\"\n";
   parts.Add(FileItem(u"data.bin", RandomBytes(200000, 3)));
   if (GetParam().damaged)
     parts.items.back().data[100] ^= 1;
