@@ -4,11 +4,14 @@
 # (the box that Cancel opens), from a real installer under Wine.
 #
 # The Windows packer packs a payload large enough that the extraction takes
-# a while; the window robot starts the installer, holds each window it sees
-# for a moment before pressing (Cancel in the progress dialog, then No in
-# the box, so the run ends normally) and prints each window's rectangle.
-# The screen comes from the frame-buffer file of a private Xvfb, cut to the
-# windows by scripts/frame_to_png.py (no image package needed).
+# a while; the window robot starts the installer in a Wine desktop window
+# (there Wine draws the title bars itself; a bare Xvfb has no window
+# manager to draw them), presses Cancel in the progress dialog a moment
+# after it appears, holds the confirmation box (which pauses the
+# extraction) long enough for its picture, answers No so the run ends
+# normally, and prints each window's rectangle. The screen comes from the
+# frame-buffer file of a private Xvfb, cut to the windows by
+# scripts/frame_to_png.py (no image package needed).
 #
 #   scripts/screenshots.sh [WINDOWS_BUILD_DIR]     (default: build/windows)
 set -euo pipefail
@@ -42,18 +45,21 @@ for i in 1 2 3 4 5 6 7 8 9 10 11 12; do
   head -c $((24 << 20)) /dev/urandom >"$work/payload/data$i.bin"
 done
 "$wine_run" "$packer" "$(win "$work/payload")" -o "$(win "$work/Setup.exe")" --stub "$(win "$stub")" \
-  --method copy --title "Quellfield" >/dev/null
+  --method copy --title "Quellfield" --execute-file SetupQuellfield.exe >/dev/null
 
 # A private display whose screen Xvfb mirrors into a file.
 numberfile=$work/display
-Xvfb -displayfd 3 -fbdir "$work/fb" -screen 0 800x600x24 -nolisten tcp 3>"$numberfile" </dev/null >/dev/null 2>&1 &
+Xvfb -displayfd 3 -fbdir "$work/fb" -screen 0 800x600x24 -nocursor -nolisten tcp 3>"$numberfile" </dev/null >/dev/null 2>&1 &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$numberfile" ] && break; sleep 0.1; done
 export DISPLAY=:$(head -n1 "$numberfile")
 (wineserver -p && "$wine_run" cmd /c exit) </dev/null >/dev/null 2>&1 || true
 
-# Robot: No (7) in boxes, Cancel (2) in the progress dialog, 2.5 s hold.
-"$wine_run" "$robot" --run "\"$(win "$work/Setup.exe")\" --report \"$(win "$work/report.txt")\"" 7 180000 2 2500 \
+# Robot: No (7) in boxes, Cancel (2) in the progress dialog 2 s after it
+# appears, each box held 3 s. The desktop has the screen's size, so the
+# robot's window rectangles are screen positions.
+"$wine_run" explorer /desktop=Quellfield,800x600 "$robot" \
+  --run "\"$(win "$work/Setup.exe")\" --report \"$(win "$work/report.txt")\"" 7 180000 2 2000 3000 \
   >"$work/robot.txt" 2>&1 &
 robot_job=$!
 
@@ -68,23 +74,25 @@ wait_line() {
   return 1
 }
 rect_of() { sed -n 's/.*\trect=\([-0-9,]*\).*/\1/p' <<<"$1" | tr -d '\r'; }
-# Union of two rectangles with a margin, for a shot of a box over its owner.
-union() {
+# A window's rectangle with a margin of the desktop around it.
+margin() {
   local IFS=,
   read -r a b c d <<<"$1"
-  read -r e f g h <<<"$2"
-  echo "$(( (a < e ? a : e) - 8 )),$(( (b < f ? b : f) - 8 )),$(( (c > g ? c : g) + 8 )),$(( (d > h ? d : h) + 8 ))"
+  echo "$((a - 8)),$((b - 8)),$((c + 8)),$((d + 8))"
 }
-margin() { union "$1" "$1"; }
-shoot() { python3 "$root/scripts/frame_to_png.py" "$work/fb/Xvfb_screen0" "$1" "$2"; }
+# The screen is copied at once (the windows change); cut and converted later.
+grab() { cp "$work/fb/Xvfb_screen0" "$work/$1.xwd"; }
+shoot() { python3 "$root/scripts/frame_to_png.py" "$work/$1.xwd" "$2" "$3"; }
 
-mkdir -p "$root/docs"
 progress=$(wait_line '^progress ')
-sleep 1.5  # a few timer ticks: percentage and bar have moved
-shoot "$(margin "$(rect_of "$progress")")" "$root/docs/progress_dialog.png"
+sleep 1  # a few timer ticks: percentage and bar have moved
+grab progress
 box=$(wait_line 'caption=Abort Install')
-sleep 0.8  # the box has painted
-shoot "$(union "$(rect_of "$progress")" "$(rect_of "$box")")" "$root/docs/abort_install.png"
+sleep 1  # the box has painted
+grab box
+mkdir -p "$root/docs"
+shoot progress "$(margin "$(rect_of "$progress")")" "$root/docs/progress_dialog.png"
+shoot box "$(margin "$(rect_of "$box")")" "$root/docs/abort_install.png"
 
 code=0
 wait "$robot_job" || code=$?

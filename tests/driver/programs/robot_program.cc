@@ -1,14 +1,15 @@
 // The window robot as a program, for scripts that run the installer as a
 // whole:
-//   robot <process id> <button id> <timeout ms> [<progress button> [<hold ms>]]
+//   robot <process id> <button id> <timeout ms> [<progress button> [<delay ms> [<hold ms>]]]
 //   robot --run "<command line>" <button id> <timeout ms> [...]
 // watches that process's message boxes (with --run, of the process it
-// starts itself, so that a script needs no Windows process id), presses the button in each, and
-// prints one line per box: caption, text, icon kind, topmost flag, pressed
-// button. A progress dialog gets a line starting with "progress " and is
+// starts itself, so that a script needs no Windows process id), presses
+// the button in each, and prints one line per box: caption, text, icon
+// kind, topmost flag, pressed button. A progress dialog gets a line starting with "progress " and is
 // pressed only when a progress button is given. Lines are printed (and
 // flushed) as the windows are seen, so that a script can act while a
-// window is up; the hold delays every press by that many milliseconds.
+// window is up: the delay postpones the press in the progress dialog, the
+// hold every press in a box, by that many milliseconds.
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -20,7 +21,7 @@ int wmain(int argc, wchar_t **argv) {
   const int at = run ? 3 : 2;  // the first argument after the target
   if (argc < at + 2) {
     std::fwprintf(stderr, L"usage: robot <process id> | --run <command line>  <button id> <timeout ms> "
-                          L"[<progress button> [<hold ms>]]\n");
+                          L"[<progress button> [<delay ms> [<hold ms>]]]\n");
     return 2;
   }
   DWORD pid = 0;
@@ -44,8 +45,9 @@ int wmain(int argc, wchar_t **argv) {
   const int button = (int)std::wcstol(argv[at], nullptr, 10);
   const DWORD timeout = (DWORD)std::wcstoul(argv[at + 1], nullptr, 10);
   const int progressButton = argc > at + 2 ? (int)std::wcstol(argv[at + 2], nullptr, 10) : 0;
-  const DWORD hold = argc > at + 3 ? (DWORD)std::wcstoul(argv[at + 3], nullptr, 10) : 0;
-  CWindowRobot robot(pid, button, timeout, progressButton, hold);
+  const DWORD delay = argc > at + 3 ? (DWORD)std::wcstoul(argv[at + 3], nullptr, 10) : 0;
+  const DWORD hold = argc > at + 4 ? (DWORD)std::wcstoul(argv[at + 4], nullptr, 10) : 0;
+  CWindowRobot robot(pid, button, timeout, progressButton, delay, hold);
   size_t printed = 0;
   auto printNew = [&](const std::vector<CWindowRobot::CSighting> &sightings) {
     for (; printed < sightings.size(); printed++) {

@@ -95,12 +95,14 @@ CBoxRecord DescribeBox(HWND box) {
   return record;
 }
 
-CWindowRobot::CWindowRobot(DWORD processId, int button, DWORD timeoutMs, int progressButton, DWORD holdMs)
+CWindowRobot::CWindowRobot(DWORD processId, int button, DWORD timeoutMs, int progressButton, DWORD progressDelayMs,
+                           DWORD boxHoldMs)
     : _processId(processId ? processId : GetCurrentProcessId()),
       _button(button),
       _timeoutMs(timeoutMs),
       _progressButton(progressButton),
-      _holdMs(holdMs) {
+      _progressDelayMs(progressDelayMs),
+      _boxHoldMs(boxHoldMs) {
   InitializeCriticalSection(&_lock);
   _stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   _boxSeen = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -181,7 +183,7 @@ void CWindowRobot::HandleBox(HWND box) {
   _boxes.push_back(record);
   _sightings.push_back({record, false});
   LeaveCriticalSection(&_lock);
-  Press(box, press);
+  Press(box, press, _boxHoldMs);
   SetEvent(_boxSeen);
 }
 
@@ -195,12 +197,12 @@ void CWindowRobot::HandleProgressDialog(HWND dialog) {
   _sightings.push_back({record, true});
   LeaveCriticalSection(&_lock);
   if (record.pressed)
-    Press(dialog, record.pressed);
+    Press(dialog, record.pressed, _progressDelayMs);
 }
 
-void CWindowRobot::Press(HWND window, int button) {
-  if (_holdMs)
-    Sleep(_holdMs);
+void CWindowRobot::Press(HWND window, int button, DWORD delayMs) {
+  if (delayMs)
+    Sleep(delayMs);
   if (button)
     PostMessageW(GetDlgItem(window, button), BM_CLICK, 0, 0);
   else

@@ -30,9 +30,11 @@ class CWindowRobot {
  public:
   // Watches boxes of `processId` (0: this process) from now on, pressing
   // `button` in each, for at most `timeoutMs`. `progressButton` (0: none)
-  // is pressed once in each progress dialog. `holdMs` delays every press,
-  // so that a script can look at a window while it is up.
-  CWindowRobot(DWORD processId, int button, DWORD timeoutMs = 60000, int progressButton = 0, DWORD holdMs = 0);
+  // is pressed once in each progress dialog, `progressDelayMs` after it was
+  // seen; `boxHoldMs` delays the press in every box. The delays let a
+  // script look at a window while it is up.
+  CWindowRobot(DWORD processId, int button, DWORD timeoutMs = 60000, int progressButton = 0,
+               DWORD progressDelayMs = 0, DWORD boxHoldMs = 0);
   ~CWindowRobot();
   CWindowRobot(const CWindowRobot &) = delete;
   CWindowRobot &operator=(const CWindowRobot &) = delete;
@@ -59,13 +61,14 @@ class CWindowRobot {
   void Watch();
   void HandleBox(HWND box);
   void HandleProgressDialog(HWND dialog);
-  void Press(HWND window, int button);
+  void Press(HWND window, int button, DWORD delayMs);
 
   DWORD _processId;
   int _button;
   DWORD _timeoutMs;
   int _progressButton;
-  DWORD _holdMs;
+  DWORD _progressDelayMs;
+  DWORD _boxHoldMs;
   HANDLE _thread = nullptr;
   HANDLE _stop = nullptr;
   HANDLE _boxSeen = nullptr;
