@@ -30,7 +30,12 @@ WINDOWS_BUILD=${WINDOWS_BUILD:-$ROOT/build/windows}
 WORK=${WORK:-/dev/shm/qf_installer_bench}
 WINE_PE=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows
 RESULTS=$ROOT/bench/results/installer_bench.md
-export WINEPREFIX=${WINEPREFIX:-$QF_CACHE/wineprefix} WINEDEBUG=-all
+export WINEDEBUG=-all
+# Installers show their windows (our progress window also with -y): the runs
+# need a display, and a Wine prefix whose server no other display shares.
+if [ -z "${QF_BENCH_DISPLAY:-}" ]; then
+  QF_BENCH_DISPLAY=1 exec bash "$ROOT/tests/driver/run_with_display.sh" bash "$0" "$@"
+fi
 
 cmake -S "$ROOT" -B "$NATIVE_BUILD" -G Ninja -DQF_CACHE_DIR="$QF_CACHE" -DCMAKE_BUILD_TYPE=Release \
   -DQF_BUILD_BENCH=ON >/dev/null
@@ -41,7 +46,13 @@ cmake --build "$WINDOWS_BUILD" -j2 --target installer_stub >/dev/null
 PACK=$NATIVE_BUILD/tools/quellfield-pack
 QF7Z=$NATIVE_BUILD/tools/quellfield-7z
 STUB=$WINDOWS_BUILD/driver/installer_stub.exe
+export WINEPREFIX=${WINEPREFIX:-$WORK/wineprefix}
+[ -d "$WINEPREFIX" ] || { mkdir -p "$WORK" && cp -a "$QF_CACHE/wineprefix" "$WINEPREFIX"; }
 (wineserver -p && wine cmd /c exit) </dev/null >/dev/null 2>&1 || true
+# Xvfb has no window manager: Wine would wait 2 s for one to withdraw every
+# window it hides (our progress window) - a cost no desktop has. Unmanaged
+# windows are hidden at once.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 # The chart needs matplotlib (Debian's python3-matplotlib), for this script only.
 if ! /usr/bin/python3 -c 'import matplotlib' 2>/dev/null && [ "$(id -u)" = 0 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq python3-matplotlib >/dev/null 2>&1 || true
@@ -66,11 +77,10 @@ timed() {
 }
 
 : >runs.txt
-: >pack.txt
+[ "${SKIP_PACK:-0}" = 1 ] && [ -s pack.txt ] || : >pack.txt
 for P in P1 P2; do
-  bytes=$(du -sb $P | cut -f1)
-  echo "payload $P $bytes" >>pack.txt
   if [ "${SKIP_PACK:-0}" != 1 ] || [ ! -f ours_$P.exe ]; then
+    echo "payload $P $(du -sb $P | cut -f1)" >>pack.txt
     # Packing: one run each.
     /usr/bin/time -o t.tmp -f "%e %M" "$PACK" $P -o ours_$P.exe --stub "$STUB" --threads 2 \
       --directory 'C:\windows\system32\' --run-program hostname.exe >/dev/null 2>&1
@@ -128,6 +138,7 @@ for P in P1 P2; do
   done
 done
 rm -rf o check
+wineserver -k 2>/dev/null || true
 
 /usr/bin/python3 - "$RESULTS" "$ROUNDS" "$(cut -d' ' -f1-3 /proc/loadavg)" "$(stat -c %s "$STUB")" <<'PY'
 import statistics, sys, collections
