@@ -212,6 +212,28 @@ void BM_Lzma2Alone(benchmark::State &state) {
 }
 BENCHMARK(BM_Lzma2Alone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// LZMA2 alone with the 512 KiB output step that the mixer gives a coder on
+// a bond: separates the cost of the smaller step from the pipe's.
+void BM_Lzma2AloneBondStep(benchmark::State &state) {
+  const Bytes &packed = FolderStream();
+  CNewCoder decoder = MakeLzma2();
+  IStreamCoder *coder = decoder.Coder;
+  CRef<IBufSizeSink> sizes;
+  sizes.QueryFrom(coder);
+  sizes->SetOutputBufferSize(0, 0x80000);
+  CRef<CCountingWriter> sink;
+  const double cpuStart = ProcessCpuSeconds();
+  for (auto _ : state) {
+    CRef<CMemoryReader> reader(new CMemoryReader(packed));
+    sink = new CCountingWriter;
+    const UInt64 size = Payload().size();
+    if (coder->Code(reader, sink, nullptr, &size, nullptr) != S_OK)
+      state.SkipWithError("decode failed");
+  }
+  Finish(state, *sink, cpuStart);
+}
+BENCHMARK(BM_Lzma2AloneBondStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_Lzma2ThenX86ThroughMixer(benchmark::State &state) {
   const Bytes &packed = FolderStream();
   CCoderGraph graph;  // coder 0: x86 (the output), coder 1: LZMA2
