@@ -23,7 +23,7 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DQF_CACHE_DIR="${QF_CACHE:?set QF_CACHE}"
 cmake --build "$BUILD" -j2 --target quellfield-7z make_bench_7z >/dev/null
 
 mkdir -p "$WORK" && cd "$WORK"
-ls -S "$WINE_PE" | head -20 > files.txt
+{ ls -S "$WINE_PE" || true; } | head -20 > files.txt
 if [ ! -f a_bsdtar_lzma2.7z ]; then
   bsdtar --format 7zip --options 7zip:compression=lzma2 -cf a_bsdtar_lzma2.7z -C "$WINE_PE" $(cat files.txt)
 fi
