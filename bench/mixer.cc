@@ -195,10 +195,16 @@ void Finish(benchmark::State &state, const CCountingWriter &sink, double cpuStar
       benchmark::Counter((ProcessCpuSeconds() - cpuStart) * 1000 / (double)state.iterations());
 }
 
-void BM_Lzma2Alone(benchmark::State &state) {
+// LZMA2 alone; outStep 0 keeps the coder's own output step.
+void DecodeAlone(benchmark::State &state, UInt32 outStep) {
   const Bytes &packed = FolderStream();
   CNewCoder decoder = MakeLzma2();
   IStreamCoder *coder = decoder.Coder;
+  if (outStep != 0) {
+    CRef<IBufSizeSink> sizes;
+    sizes.QueryFrom(coder);
+    sizes->SetOutputBufferSize(0, outStep);
+  }
   CRef<CCountingWriter> sink;
   const double cpuStart = ProcessCpuSeconds();
   for (auto _ : state) {
@@ -210,28 +216,13 @@ void BM_Lzma2Alone(benchmark::State &state) {
   }
   Finish(state, *sink, cpuStart);
 }
+
+void BM_Lzma2Alone(benchmark::State &state) { DecodeAlone(state, 0); }
 BENCHMARK(BM_Lzma2Alone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // LZMA2 alone with the 512 KiB output step that the mixer gives a coder on
 // a bond: separates the cost of the smaller step from the pipe's.
-void BM_Lzma2AloneBondStep(benchmark::State &state) {
-  const Bytes &packed = FolderStream();
-  CNewCoder decoder = MakeLzma2();
-  IStreamCoder *coder = decoder.Coder;
-  CRef<IBufSizeSink> sizes;
-  sizes.QueryFrom(coder);
-  sizes->SetOutputBufferSize(0, 0x80000);
-  CRef<CCountingWriter> sink;
-  const double cpuStart = ProcessCpuSeconds();
-  for (auto _ : state) {
-    CRef<CMemoryReader> reader(new CMemoryReader(packed));
-    sink = new CCountingWriter;
-    const UInt64 size = Payload().size();
-    if (coder->Code(reader, sink, nullptr, &size, nullptr) != S_OK)
-      state.SkipWithError("decode failed");
-  }
-  Finish(state, *sink, cpuStart);
-}
+void BM_Lzma2AloneBondStep(benchmark::State &state) { DecodeAlone(state, 0x80000); }
 BENCHMARK(BM_Lzma2AloneBondStep)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Lzma2ThenX86ThroughMixer(benchmark::State &state) {

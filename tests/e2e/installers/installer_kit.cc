@@ -7,6 +7,7 @@
 #include "platform/sha512.h"
 #include "test_support.h"
 #include "tools/packer/config_text.h"
+#include "tools/packer/item_names.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ std::vector<Byte> RandomBytes(size_t size, unsigned seed) {
 
 CDigestEntry EntryFor(const std::u16string &name, const std::vector<Byte> &data) {
   CDigestEntry entry;
-  entry.Name = Reported(name);
+  entry.Name = ReportedItemName(name);
   CSha512 hash;
   UInt32 length = 0;
   EXPECT_TRUE(hash.Init() && hash.Update(data.data(), data.size()) && hash.Final(entry.Digest, &length));
@@ -70,13 +71,6 @@ N7zOut::CWriteItem FolderItem(const std::u16string &name) {
   return item;
 }
 
-std::u16string Reported(const std::u16string &name) {
-  std::u16string reported = name;
-  for (char16_t &c : reported)
-    if (c == u'/')
-      c = u'\\';
-  return reported;
-}
 
 CInstallerParts::CInstallerParts() {
   // Fast settings: the tests build many installers; a folder per item so
