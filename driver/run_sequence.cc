@@ -140,9 +140,12 @@ int RunInstaller(const CRunInputs &inputs, IExtractionService &extraction) {
     exitCode = ExtractAndLaunch(inputs, settings, extraction, registry, tempFolder.Path(), savedFolder, restoreFolder);
   }
 
+  // A current folder that cannot even be read back (longer than the read
+  // buffer: the system may accept a temporary folder path beyond it) is
+  // still the temporary folder, which cannot be removed while it is current.
   if (restoreFolder) {
     WString current;
-    if (GetCurrentFolder(current) && current != savedFolder)
+    if (!GetCurrentFolder(current) || current != savedFolder)
       SetCurrentFolder(savedFolder);
   }
   registry.Release();
