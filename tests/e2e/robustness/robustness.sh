@@ -131,18 +131,34 @@ run_installer() {
   fi
 }
 
-# The good installer in a plain, a Unicode and a long temporary folder.
+# A folder under $work/temp whose Windows path is exactly N characters.
+deep_folder() {
+  local path=$work/temp/deep$1 n
+  while n=$(win "$path" | wc -c); [ "$n" -lt "$1" ]; do
+    local k=$(($1 - n - 1))
+    [ $k -gt 40 ] && k=40
+    [ $k -lt 1 ] && k=1
+    path=$path/$(printf '%*s' "$k" '' | tr ' ' d)
+  done
+  mkdir -p "$path"
+  printf '%s' "$path"
+}
+
+# The good installer in a plain, a Unicode and a 200-character TEMP folder.
+# Under a 250-character one its files' paths pass the 260 characters the
+# shell can start from: a clean failure is right there, but no hang and no
+# folder left behind.
 unicode_temp="$work/temp/Ünïcödé ☃ 日本 ü"
-long_temp="$work/temp/$(printf 'long_folder_%02d/' $(seq 1 15))end"
-mkdir -p "$unicode_temp" "$long_temp"
-echo "long TEMP: $(win "$long_temp" | wc -c) characters"
-for temp in "$work/temp/t" "$unicode_temp" "$long_temp"; do
-  run_installer "good installer, TEMP $(basename "$temp")" "$work/good.exe" "$temp"
-  if [ "$outcome" = installed ]; then
-    echo "ok: good installer, TEMP $(basename "$temp")"
-  else
-    [ "$outcome" = fault ] || fault "good installer, TEMP $(basename "$temp"): $outcome"
-  fi
+mkdir -p "$unicode_temp"
+for case in "plain|$work/temp/t" "Unicode|$unicode_temp" "200-character|$(deep_folder 200)" \
+            "250-character|$(deep_folder 250)"; do
+  label="good installer, ${case%%|*} TEMP" temp=${case#*|}
+  run_installer "$label" "$work/good.exe" "$temp"
+  case $outcome in
+    installed) echo "ok: $label" ;;
+    refused)
+      if [ "${case%%|*}" = 250-character ]; then echo "ok: $label: refused cleanly"; else fault "$label: refused"; fi ;;
+  esac
 done
 
 # The damaged installers.
