@@ -187,6 +187,14 @@ TEST_F(RunSequence, TempFolderBeyondTheReadBufferIsRemoved) {
     FindClose(left);
 }
 
+// A console program's console host can hold the folder for a moment after
+// the program ended; the folder must still go.
+TEST_F(RunSequence, TempFolderHeldForAMomentIsRemoved) {
+  extraction.holdOutputFolderMs = 600;
+  EXPECT_EQ(Run(Installer(nullptr), L"", true), 1);  // no program in the fake payload
+  EXPECT_TRUE(LeftFolders().empty());
+}
+
 TEST_F(RunSequence, BeginPromptAnsweredNoCreatesNothing) {
   const std::wstring installer = Installer("Title=\"Setup title\"\nBeginPrompt=\"Install it?\"");
   EXPECT_EQ(Run(installer, L"", false, IDNO), 0);
