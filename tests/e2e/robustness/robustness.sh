@@ -88,13 +88,20 @@ fault() { faults=$((faults + 1)); echo "FAULT: $*"; }
 # run_installer NAME FILE TEMP_FOLDER: runs one installer and judges it;
 # sets $outcome to installed, refused or fault.
 run_installer() {
-  local name=$1 file=$2 temp=$3 rc before
+  local name=$1 file=$2 temp=$3 rc attempt
   rm -f "$work/reports/report.txt" "$work/run/installer.exe"
   cp "$file" "$work/run/installer.exe"
   touch "$work/marker"
-  timeout -k 10 $((run_limit + 30)) "$wine_run" "$launcher" "$run_limit" "$(win "$temp")" \
-    "$(win "$work/run/installer.exe")" -y --report "$(win "$work/reports/report.txt")" >"$work/run.out" 2>&1
-  rc=$?
+  # Wine now and then fails to create a process under load (error 1359 in
+  # the launcher, exit code 98) before the installer runs at all: that one
+  # start is tried again.
+  for attempt in 1 2; do
+    timeout -k 10 $((run_limit + 30)) "$wine_run" "$launcher" "$run_limit" "$(win "$temp")" \
+      "$(win "$work/run/installer.exe")" -y --report "$(win "$work/reports/report.txt")" >"$work/run.out" 2>&1
+    rc=$?
+    [ $rc = 98 ] && grep -q "cannot start" "$work/run.out" || break
+    echo "note: $name: Wine could not start the installer ($(tr -d '\r' <"$work/run.out")); once more"
+  done
   outcome=fault
   case $rc in
     0)
