@@ -23,8 +23,11 @@ bool StartThroughShell(const CLaunchRequest &request, HANDLE &process) {
   const WString parameters = ShellParametersFor(request.executeParameters, request.passedParameters);
   SHELLEXECUTEINFOW info = {};
   info.cbSize = sizeof(info);
-  // No SEE_MASK_FLAG_NO_UI: the shell reports its own failures.
-  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
+  // The shell reports its own failures, but not in a silent run: its box
+  // would wait for a user who is not there (a file it cannot start, a
+  // temporary folder too long for it), and the run would never end. The
+  // exit code reports the failure instead.
+  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | (request.silent ? SEE_MASK_FLAG_NO_UI : 0);
   info.hwnd = nullptr;
   info.lpVerb = ShellVerbFor(request.executeFile);
   info.lpFile = request.executeFile;

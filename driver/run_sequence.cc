@@ -16,6 +16,18 @@ const UInt32 kIdExtractionFailedText = 8;
 const int kExitStarted = 0;
 const int kExitFailed = 1;
 
+// A process the installer program started may hold the temporary folder
+// for a moment after the program ended (a console program's console host
+// does); removal of a folder still there is tried again for up to three
+// seconds before the folder is given up.
+const int kRemoveAttempts = 30;
+const DWORD kRemoveRetryMs = 100;
+
+void RemoveTempFolder(CTempFolder &folder) {
+  for (int attempt = 1; !folder.Remove() && attempt < kRemoveAttempts && PathExists(folder.Path()); attempt++)
+    Sleep(kRemoveRetryMs);
+}
+
 void ShowUnlessSilent(const CRunInputs &inputs, const WChar *text) {
   if (!inputs.silent)
     ShowInstallerError(nullptr, WString(text));
@@ -140,12 +152,15 @@ int RunInstaller(const CRunInputs &inputs, IExtractionService &extraction) {
     exitCode = ExtractAndLaunch(inputs, settings, extraction, registry, tempFolder.Path(), savedFolder, restoreFolder);
   }
 
+  // A current folder that cannot even be read back (longer than the read
+  // buffer: the system may accept a temporary folder path beyond it) is
+  // still the temporary folder, which cannot be removed while it is current.
   if (restoreFolder) {
     WString current;
-    if (GetCurrentFolder(current) && current != savedFolder)
+    if (!GetCurrentFolder(current) || current != savedFolder)
       SetCurrentFolder(savedFolder);
   }
   registry.Release();
-  tempFolder.Remove();
+  RemoveTempFolder(tempFolder);
   return exitCode;
 }

@@ -27,6 +27,11 @@ class CFakeRegistry : public IUnknown {
 
 }  // namespace
 
+CFakeExtraction::~CFakeExtraction() {
+  if (_holder.joinable())
+    _holder.join();
+}
+
 IUnknown *CFakeExtraction::CreateFormatRegistry() {
   if (!registryAvailable)
     return nullptr;
@@ -50,6 +55,16 @@ HRESULT CFakeExtraction::RunExtraction(IUnknown *registry, const WString &archiv
     CopyFileW(item.second.c_str(), (outputFolder + L"\\" + item.first).c_str(), FALSE);
   if (removeOutputFolder)
     DeleteFolderTree(output);
+  if (holdOutputFolderMs != 0) {
+    // Without FILE_SHARE_DELETE the folder cannot be removed while held.
+    const HANDLE folder = CreateFileW(outputFolder.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const unsigned ms = holdOutputFolderMs;
+    _holder = std::thread([folder, ms] {
+      Sleep(ms);
+      CloseHandle(folder);
+    });
+  }
   corruptOut = corrupt;
   messageOut = WString(message.c_str(), (UInt32)message.size());
   return result;

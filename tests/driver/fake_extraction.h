@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,9 @@ class CFakeExtraction : public IExtractionService {
   std::wstring message;
   std::vector<std::pair<std::wstring, std::wstring>> payload;  // (name in the output folder, source file)
   bool removeOutputFolder = false;  // makes the output folder unusable as the current folder
+  // Keeps a handle on the output folder this long after the extraction, as
+  // a process the installer program started may (0: none).
+  unsigned holdOutputFolderMs = 0;
 
   // What the driver did.
   int registriesCreated = 0;
@@ -30,8 +34,12 @@ class CFakeExtraction : public IExtractionService {
   bool outputFolderExisted = false;
   bool showProgress = false;
 
+  ~CFakeExtraction();
   IUnknown *CreateFormatRegistry() override;
   HRESULT LoadFormatRegistry(IUnknown *registry) override;
   HRESULT RunExtraction(IUnknown *registry, const WString &archivePath, const WString &outputFolder, bool showProgress,
                         bool &corrupt, WString &message) override;
+
+ private:
+  std::thread _holder;
 };

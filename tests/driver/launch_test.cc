@@ -132,6 +132,15 @@ TEST_F(Launch, ShellStartOfAMissingFileIsNotStarted) {
     EXPECT_NE(box.caption, L"Quellfield Installer");
 }
 
+// The shell's own error box would wait for a user a silent run does not
+// have (seen with a temporary folder too long for the shell).
+TEST_F(Launch, ShellStartOfAMissingFileSilentShowsNoBox) {
+  request.executeFile = L"missing.exe";
+  request.silent = true;
+  EXPECT_FALSE(LaunchAndWait());
+  EXPECT_TRUE(boxes.empty()) << boxes[0].caption << L": " << boxes[0].text;
+}
+
 TEST_F(Launch, DirectStartOfSetupExe) {
   Place(L"record_program.exe", L"setup.exe");
   request.passedParameters = L"/S -y";

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "common/messages.h"
@@ -162,6 +163,36 @@ TEST_F(RunSequence, TempFolderCannotBeCreated) {
   EXPECT_EQ(boxes[0].caption, kCaption);
   EXPECT_EQ(boxes[0].text, L"Can not create temp folder archive");
   EXPECT_EQ(extraction.registriesCreated, 0);
+}
+
+// Wine accepts a current folder longer than the 261-character buffer the
+// driver reads it back with; the run must still leave its temporary folder
+// and remove it. (Windows refuses such a current folder: the launch fails
+// before, with the same outcome.)
+TEST_F(RunSequence, TempFolderBeyondTheReadBufferIsRemoved) {
+  std::wstring deep = _temp.Path();
+  while (deep.size() < 252) {
+    deep += L"\\" + std::wstring(std::min<size_t>(40, 252 - deep.size() - 1), L'd');
+    ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr));
+  }
+  CScopedEnvironment tmp(L"TMP", deep);
+  CScopedEnvironment temp(L"TEMP", deep);
+  EXPECT_EQ(Run(Installer(nullptr), L"", true), 1);
+  EXPECT_EQ(extraction.extractCalls, 1);
+  EXPECT_GT(extraction.outputFolder.size(), 260u);
+  WIN32_FIND_DATAW data;
+  const HANDLE left = FindFirstFileW((deep + L"\\7zS*").c_str(), &data);
+  EXPECT_EQ(left, INVALID_HANDLE_VALUE) << data.cFileName;
+  if (left != INVALID_HANDLE_VALUE)
+    FindClose(left);
+}
+
+// A console program's console host can hold the folder for a moment after
+// the program ended; the folder must still go.
+TEST_F(RunSequence, TempFolderHeldForAMomentIsRemoved) {
+  extraction.holdOutputFolderMs = 600;
+  EXPECT_EQ(Run(Installer(nullptr), L"", true), 1);  // no program in the fake payload
+  EXPECT_TRUE(LeftFolders().empty());
 }
 
 TEST_F(RunSequence, BeginPromptAnsweredNoCreatesNothing) {
