@@ -5,8 +5,6 @@
 // and writer doing the same copies. The difference is the adaptor's own
 // work: interface calls, block bookkeeping and the moved tails.
 #include <benchmark/benchmark.h>
-#include <dirent.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,57 +13,23 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/wine_pe_payload.h"
 #include "compress/branch/bcj_filter.h"
 #include "compress/branch/branch_convert.h"
 #include "compress/filter_adaptor.h"
 
 namespace {
 
-using Bytes = std::vector<Byte>;
+using Bytes = BenchBytes;
 
-constexpr const char *kWinePeDir = "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows";
 constexpr size_t kMinPayload = size_t{100} << 20;
 constexpr UInt32 kBlock = UInt32{1} << 20;  // the adaptor's default buffer
-
-bool AppendFile(const std::string &path, Bytes *out) {
-  FILE *f = std::fopen(path.c_str(), "rb");
-  if (!f)
-    return false;
-  std::fseek(f, 0, SEEK_END);
-  const long size = std::ftell(f);
-  std::fseek(f, 0, SEEK_SET);
-  const size_t at = out->size();
-  out->resize(at + (size_t)size);
-  const bool ok = std::fread(out->data() + at, 1, (size_t)size, f) == (size_t)size;
-  std::fclose(f);
-  return ok;
-}
 
 // The largest PE files, concatenated until there are at least 100 MiB, then
 // x86-encoded as an archive would hold them.
 const Bytes &EncodedPayload() {
   static const Bytes payload = [] {
-    std::vector<std::pair<off_t, std::string>> files;
-    if (DIR *dir = opendir(kWinePeDir)) {
-      while (const dirent *e = readdir(dir)) {
-        const std::string path = std::string(kWinePeDir) + "/" + e->d_name;
-        struct stat st;
-        if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-          files.emplace_back(st.st_size, path);
-      }
-      closedir(dir);
-    }
-    std::sort(files.rbegin(), files.rend());
-    Bytes data;
-    for (const auto &f : files) {
-      if (data.size() >= kMinPayload)
-        break;
-      AppendFile(f.second, &data);
-    }
-    if (data.size() < kMinPayload) {
-      std::fprintf(stderr, "need %zu bytes of Wine PE files in %s\n", kMinPayload, kWinePeDir);
-      std::exit(1);
-    }
+    Bytes data = LoadWinePePayload(kMinPayload);
     UInt32 state = 0;
     X86Convert(data.data(), (UInt32)data.size(), 0, &state, true);
     return data;

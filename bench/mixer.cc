@@ -9,10 +9,8 @@
 // few minutes to make; it is kept in $QF_BENCH_CACHE (default: the working
 // folder) for later runs.
 #include <benchmark/benchmark.h>
-#include <dirent.h>
 #include <lzma.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,57 +19,19 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/wine_pe_payload.h"
 #include "common/coder_interfaces.h"
 #include "compress/codec_table.h"
 #include "compress/mixer/coder_mixer.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using Bytes = BenchBytes;
 
-constexpr const char *kWinePeDir = "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows";
 constexpr size_t kMinPayload = size_t{100} << 20;
 
-bool ReadFile(const std::string &path, Bytes *out) {
-  FILE *f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr)
-    return false;
-  std::fseek(f, 0, SEEK_END);
-  const long size = std::ftell(f);
-  std::fseek(f, 0, SEEK_SET);
-  const size_t at = out->size();
-  out->resize(at + static_cast<size_t>(size));
-  const bool ok = std::fread(out->data() + at, 1, static_cast<size_t>(size), f) == static_cast<size_t>(size);
-  std::fclose(f);
-  return ok;
-}
-
-// The largest PE files, concatenated until there are at least 100 MiB.
 const Bytes &Payload() {
-  static const Bytes payload = [] {
-    std::vector<std::pair<off_t, std::string>> files;
-    if (DIR *dir = opendir(kWinePeDir)) {
-      while (const dirent *e = readdir(dir)) {
-        const std::string path = std::string(kWinePeDir) + "/" + e->d_name;
-        struct stat st;
-        if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-          files.emplace_back(st.st_size, path);
-      }
-      closedir(dir);
-    }
-    std::sort(files.rbegin(), files.rend());
-    Bytes data;
-    for (const auto &f : files) {
-      if (data.size() >= kMinPayload)
-        break;
-      ReadFile(f.second, &data);
-    }
-    if (data.size() < kMinPayload) {
-      std::fprintf(stderr, "need %zu bytes of Wine PE files in %s\n", kMinPayload, kWinePeDir);
-      std::exit(1);
-    }
-    return data;
-  }();
+  static const Bytes payload = LoadWinePePayload(kMinPayload);
   return payload;
 }
 
@@ -83,29 +43,10 @@ lzma_options_lzma Lzma2Options() {
 
 const Bytes &FolderStream() {
   static const Bytes stream = [] {
-    const Bytes &data = Payload();
-    const char *dir = std::getenv("QF_BENCH_CACHE");
-    const std::string path =
-        std::string(dir ? dir : ".") + "/wine-pe-" + std::to_string(data.size()) + ".x86.lzma2";
-    Bytes packed;
-    if (ReadFile(path, &packed) && !packed.empty())
-      return packed;
     lzma_options_lzma options = Lzma2Options();
     const lzma_filter chain[] = {
         {LZMA_FILTER_X86, nullptr}, {LZMA_FILTER_LZMA2, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
-    packed.resize(data.size() + data.size() / 16 + 4096);
-    size_t used = 0;
-    if (lzma_raw_buffer_encode(chain, nullptr, data.data(), data.size(), packed.data(), &used, packed.size()) !=
-        LZMA_OK) {
-      std::fprintf(stderr, "encoding failed\n");
-      std::exit(1);
-    }
-    packed.resize(used);
-    if (FILE *f = std::fopen(path.c_str(), "wb")) {
-      std::fwrite(packed.data(), 1, packed.size(), f);
-      std::fclose(f);
-    }
-    return packed;
+    return CachedRawEncode(Payload(), chain, ".x86.lzma2");
   }();
   return stream;
 }
