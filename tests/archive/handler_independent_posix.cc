@@ -14,6 +14,7 @@
 #include <string>
 
 #include "archive/support/extract_recorder.h"
+#include "archive/support/writer_command.h"
 
 namespace {
 
@@ -50,17 +51,6 @@ std::map<std::string, CExpected> MakeTree(const std::string &root) {
   return tree;
 }
 
-struct CWriterCase {
-  const char *Name;
-  std::string Command;  // %a: archive path, %d: source folder
-};
-
-std::string Fill(std::string command, const std::string &archive, const std::string &dir) {
-  for (auto [key, value] : {std::pair<std::string, std::string>{"%a", archive}, {"%d", dir}})
-    for (size_t at; (at = command.find(key)) != std::string::npos;)
-      command.replace(at, 2, value);
-  return command;
-}
 
 const std::string kFiles = "hello.txt sub sub/code.bin sub/text.txt empty.txt emptydir";
 std::string Bsdtar(const char *compression) {
@@ -104,7 +94,7 @@ TEST_P(IndependentArchive, HandlerExtractsEveryItemExactly) {
   const std::string source = work + "/src";
   const std::string archivePath = work + "/out.7z";
   const auto tree = MakeTree(source);
-  const std::string command = Fill(GetParam().Command, archivePath, source) + " >/dev/null 2>&1";
+  const std::string command = FillWriterCommand(GetParam().Command, archivePath, source) + " >/dev/null 2>&1";
   const int status = std::system(command.c_str());
   std::ifstream in(archivePath, std::ios::binary);
   const CBytes archive{std::istreambuf_iterator<char>(in), {}};

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "archive/support/read_archive.h"
+#include "archive/support/writer_command.h"
 
 namespace {
 
@@ -73,17 +74,6 @@ std::string NameOf(const C7zDatabase &db, UInt32 i) {
   return s;
 }
 
-struct CWriterCase {
-  const char *Name;
-  std::string Command;  // %s: archive path, %d: source folder
-};
-
-std::string Fill(std::string command, const std::string &archive, const std::string &dir) {
-  for (auto [key, value] : {std::pair<std::string, std::string>{"%a", archive}, {"%d", dir}})
-    for (size_t at; (at = command.find(key)) != std::string::npos;)
-      command.replace(at, 2, value);
-  return command;
-}
 
 const std::string kBsdtar = "cd %d && bsdtar -n --format 7zip --options 7zip:compression=";
 const std::string kBsdtarFiles = " -cf %a hello.txt sub sub/data.bin empty.txt emptydir";
@@ -117,7 +107,7 @@ TEST_P(RealArchive, DatabaseHoldsEveryItem) {
   const std::string source = work + "/src";
   const std::string archive = work + "/out.7z";
   const auto tree = MakeTree(source);
-  const std::string command = Fill(GetParam().Command, archive, source) + " >/dev/null 2>&1";
+  const std::string command = FillWriterCommand(GetParam().Command, archive, source) + " >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
   C7zDatabase db;
