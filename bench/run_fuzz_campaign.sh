@@ -6,7 +6,9 @@
 # touched). Prints one Markdown row per target: executions, seconds,
 # coverage at the end, and whether it found anything (a crash, leak or
 # timeout fails the target and keeps the input in the scratch folder).
-# Usage: bench/run_fuzz_campaign.sh [RUNS] [SECONDS]   (env: FUZZ_BUILD)
+# Usage: bench/run_fuzz_campaign.sh [RUNS] [SECONDS]
+#   env: FUZZ_BUILD (default build/fuzz), TARGETS (names without fuzz_,
+#   default all). Two campaigns with different TARGETS can share 2 cores.
 set -uo pipefail
 RUNS=${1:-10000000}
 SECONDS_EACH=${2:-300}
@@ -16,6 +18,9 @@ echo "| target | executions | seconds | coverage (cov) | findings |"
 echo "|---|---:|---:|---:|---|"
 for target in "$FUZZ_BUILD"/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
+  if [ -n "${TARGETS:-}" ] && ! [[ " $TARGETS " == *" $(basename "$target" | sed 's/^fuzz_//') "* ]]; then
+    continue
+  fi
   name=$(basename "$target")
   work=$(mktemp -d)
   mkdir -p "$work/corpus"

@@ -18,9 +18,13 @@ if(QF_SANITIZE)
   add_link_options(-fsanitize=${QF_SANITIZE})
 endif()
 
+# The test command fuzzes under AddressSanitizer and UBSan. Long campaigns
+# may also use a build with UBSan alone, which runs the decoder targets
+# several times faster and still stops at any crash, UB or failed check.
+set(QF_FUZZ_SANITIZERS "address,undefined" CACHE STRING "Sanitizers of the fuzz build")
 if(QF_FUZZ)
   # Libraries get coverage instrumentation; each fuzz target links the
   # libFuzzer driver itself.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  add_compile_options(-fsanitize=fuzzer-no-link,${QF_FUZZ_SANITIZERS} -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=${QF_FUZZ_SANITIZERS})
 endif()
