@@ -7,7 +7,8 @@
 #   our packer (default settings, and --level 9), makensis (solid LZMA),
 #   xz -9e on a tar of the payload (size reference).
 # Installing under Wine (interleaved rounds):
-#   our installer with the silent switch, starting a trivial system program;
+#   our installer with the silent switch, starting a trivial GUI program
+#   (bench/programs/trivial_setup.cc, kept outside the payload);
 #   the NSIS installer of the same files, silent, starting the same program
 #   and removing what it unpacked, as ours removes its temporary folder.
 # Extracting natively (interleaved rounds, tmpfs):
@@ -53,6 +54,10 @@ export WINEPREFIX=${WINEPREFIX:-$WORK/wineprefix}
 # window it hides (our progress window) - a cost no desktop has. Unmanaged
 # windows are hidden at once.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+# The trivial installer program, at C:\qf_bench\trivial_setup.exe.
+mkdir -p "$WINEPREFIX/drive_c/qf_bench"
+x86_64-w64-mingw32-g++ -Os -s -municode -mwindows "$ROOT/bench/programs/trivial_setup.cc" \
+  -o "$WINEPREFIX/drive_c/qf_bench/trivial_setup.exe"
 # The chart needs matplotlib (Debian's python3-matplotlib), for this script only.
 if ! /usr/bin/python3 -c 'import matplotlib' 2>/dev/null && [ "$(id -u)" = 0 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq python3-matplotlib >/dev/null 2>&1 || true
@@ -83,12 +88,12 @@ for P in P1 P2; do
     echo "payload $P $(du -sb $P | cut -f1)" >>pack.txt
     # Packing: one run each.
     /usr/bin/time -o t.tmp -f "%e %M" "$PACK" $P -o ours_$P.exe --stub "$STUB" --threads 2 \
-      --directory 'C:\windows\system32\' --run-program hostname.exe >/dev/null 2>&1
+      --directory 'C:\qf_bench\' --run-program trivial_setup.exe >/dev/null 2>&1
     echo "pack ours_default $P $(cat t.tmp) $(stat -c %s ours_$P.exe)" >>pack.txt
     # For size: level 9 in 48 MiB blocks (the dictionary is the block, so
     # levels 7 to 9 differ only with blocks above 16 MiB).
     /usr/bin/time -o t.tmp -f "%e %M" "$PACK" $P -o ours9_$P.exe --stub "$STUB" --threads 2 --level 9 \
-      --block-size 48 --directory 'C:\windows\system32\' --run-program hostname.exe >/dev/null 2>&1
+      --block-size 48 --directory 'C:\qf_bench\' --run-program trivial_setup.exe >/dev/null 2>&1
     echo "pack ours_level9_blocks48 $P $(cat t.tmp) $(stat -c %s ours9_$P.exe)" >>pack.txt
     cat >nsis_$P.nsi <<EOF
 Unicode true
@@ -100,7 +105,7 @@ SilentInstall silent
 Section
   SetOutPath "\$TEMP\\nsis_bench_$P"
   File "$P/*.*"
-  ExecWait '"\$SYSDIR\\hostname.exe"'
+  ExecWait '"C:\\qf_bench\\trivial_setup.exe"'
   SetOutPath "\$TEMP"
   RMDir /r "\$TEMP\\nsis_bench_$P"
 SectionEnd
