@@ -69,7 +69,7 @@ std::wstring CInstallerLab::Place(const std::wstring &name, const std::vector<By
 }
 
 CRunOutcome CInstallerLab::Run(const std::wstring &installer, const std::wstring &arguments, int button,
-                               int progressButton) {
+                               int progressButton, DWORD progressDelayMs, DWORD boxHoldMs) {
   CRunOutcome outcome;
   const std::wstring report = _root / L"report.txt";
   DeleteFileW(report.c_str());
@@ -83,7 +83,7 @@ CRunOutcome CInstallerLab::Run(const std::wstring &installer, const std::wstring
     ADD_FAILURE() << "cannot start the installer: " << GetLastError();
     return outcome;
   }
-  CWindowRobot robot(info.dwProcessId, button, kRunLimitMs, progressButton);
+  CWindowRobot robot(info.dwProcessId, button, kRunLimitMs, progressButton, progressDelayMs, boxHoldMs);
   if (WaitForSingleObject(info.hProcess, kRunLimitMs) == WAIT_OBJECT_0) {
     DWORD code = 0;
     GetExitCodeProcess(info.hProcess, &code);

@@ -34,10 +34,11 @@ class CInstallerLab : public ::testing::Test {
   std::wstring Place(const std::wstring &name, const std::vector<Byte> &image);
 
   // Runs the installer with `arguments` (then "--report FILE" for the
-  // program), pressing `button` in every box and `progressButton` (0: none)
-  // in the progress dialog.
+  // program), pressing `button` in every box (after `boxHoldMs`) and
+  // `progressButton` (0: none) in the progress dialog `progressDelayMs`
+  // after it appeared.
   CRunOutcome Run(const std::wstring &installer, const std::wstring &arguments = L"", int button = IDOK,
-                  int progressButton = 0);
+                  int progressButton = 0, DWORD progressDelayMs = 0, DWORD boxHoldMs = 0);
 
   // True when the private temporary-files folder is empty again.
   bool TempFolderEmpty() const;

@@ -2,14 +2,19 @@
 # Damaged installers under Wine. The Windows packer builds one small
 # installer (a batch file as installer program and a data file, LZMA);
 # then copies of it with one byte of the archive changed, or cut short
-# inside the archive, run with the silent switch. Every run must end with
+# inside the archive, or with some of the files' packed data taken out
+# while the header stays intact and readable (only the data is short), run
+# with the silent switch. Every run must end with
 # exit code 0 and the right files seen by the installer program, or with
 # exit code 1 and no program started; within the time limit; with its
 # temporary folder removed; and with nothing written anywhere else. The good
 # installer must also work under a Unicode and a ~200-character TEMP path.
 #   robustness.sh PACKER.exe STUB.exe WITH_TEMP.exe
-# Bounded form: 40 changed bytes spread over the archive, 10 truncations.
-# QF_ROBUST_LONG=1: every byte of the archive changed and every truncation.
+# Bounded form: 40 changed bytes spread over the archive, 10 truncations,
+# 6 stretches of the files' packed data taken out.
+# QF_ROBUST_LONG=1: every byte of the archive changed, every truncation and
+# 1, 2, 16 bytes and all the rest of the files' packed data taken out at
+# every start.
 set -u
 packer=$1 stub=$2 launcher=$3
 here=$(cd "$(dirname "$0")" && pwd)
@@ -63,14 +68,33 @@ PY
 size=$(stat -c %s "$work/good.exe")
 echo "installer: $size bytes, archive from $archive_start ($((size - archive_start)) bytes)"
 
-# The cases, one per line: "flip POSITION XOR" or "cut LENGTH".
-python3 - "$archive_start" "$size" "${QF_ROBUST_LONG:-0}" >"$work/cases" <<'PY'
-import random, sys
-start, size, long_form = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3] == '1'
+# The cases, one per line: "flip POSITION XOR", "cut LENGTH" or "gap
+# POSITION LENGTH" (packed data taken out).
+python3 - "$work/good.exe" "$archive_start" "${QF_ROBUST_LONG:-0}" >"$work/cases" <<'PY'
+import random, struct, sys
+data = open(sys.argv[1], 'rb').read()
+start, size, long_form = int(sys.argv[2]), len(data), sys.argv[3] == '1'
 n = size - start
+data_from = start + 32
+header = data_from + struct.unpack_from('<Q', data, start + 12)[0]
+def number(b, at):  # a 7z number: (value, bytes it takes)
+    first, mask, value = b[at], 0x80, 0
+    for i in range(8):
+        if first & mask == 0:
+            return value | (first & (mask - 1)) << (8 * i), i + 1
+        value |= b[at + 1 + i] << (8 * i)
+        mask >>= 1
+    return value, 9
+# The files' packed data: all of it before a plain header; before the
+# packed header's own stream when the header is packed (kind 0x17, then
+# PackInfo 0x06 with the stream's position).
+data_end = data_from + number(data, header + 2)[0] if data[header] == 0x17 else header
 if long_form:
     for p in range(start, size): print('flip', p, 0xFF)
     for length in range(start, size): print('cut', length)
+    for at in range(data_from, data_end):
+        for length in sorted({1, 2, 16, data_end - at}):
+            if at + length <= data_end: print('gap', at, length)
 else:
     # One position in each of 40 equal stretches: the start record, the
     # packed data and the header all get some.
@@ -80,6 +104,11 @@ else:
         print('flip', rnd.randrange(lo, max(hi, lo + 1)), 0xFF if k % 2 == 0 else 0x01)
     for k in range(10):
         print('cut', start + n * k // 10 + rnd.randrange(0, max(n // 10, 1)))
+    # One byte, a few, everything after some point, and all of the data.
+    d = data_end - data_from
+    for at, length in ((data_from, 1), (data_from + d // 2, 1), (data_from + d // 3, max(d // 4, 1)),
+                       (data_end - 1, 1), (data_from + d // 2, d - d // 2), (data_from, d)):
+        print('gap', at, length)
 PY
 
 installed=0 refused=0 faults=0
@@ -177,6 +206,45 @@ b = bytearray(open(sys.argv[1], 'rb').read()); b[int(sys.argv[3])] ^= int(sys.ar
 open(sys.argv[2], 'wb').write(b)
 PY
     name="byte $at xor $(printf %02X "$pattern")"
+  elif [ "$kind" = gap ]; then
+    python3 - "$work/good.exe" "$work/damaged.exe" "$archive_start" "$at" "$pattern" <<'PY' ||
+import binascii, struct, sys
+b = bytearray(open(sys.argv[1], 'rb').read())
+start, at, length = int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
+offset = struct.unpack_from('<Q', b, start + 12)[0]
+header = start + 32 + offset - length
+del b[at:at + length]
+# The header stays readable: a packed header's stream moved down by the
+# bytes taken out, and the start record points at the header again, both
+# with correct CRCs. Only the files' data is short.
+def number(b, at):  # a 7z number: (value, bytes it takes)
+    first, mask, value = b[at], 0x80, 0
+    for i in range(8):
+        if first & mask == 0:
+            return value | (first & (mask - 1)) << (8 * i), i + 1
+        value |= b[at + 1 + i] << (8 * i)
+        mask >>= 1
+    return value, 9
+def encode(value):
+    for n in range(8):
+        if value < 1 << (7 * (n + 1)):
+            high = value >> (8 * n)
+            return bytes([(0xFF00 >> n) & 0xFF | high]) + value.to_bytes(8, 'little')[:n]
+    return b'\xff' + value.to_bytes(8, 'little')
+if b[header] == 0x17:
+    assert b[header + 1] == 0x06
+    position, width = number(b, header + 2)
+    assert position >= length
+    b[header + 2:header + 2 + width] = encode(position - length)
+struct.pack_into('<Q', b, start + 20, len(b) - header)
+size = len(b) - header
+struct.pack_into('<Q', b, start + 12, offset - length)
+struct.pack_into('<I', b, start + 28, binascii.crc32(bytes(b[header:header + size])))
+struct.pack_into('<I', b, start + 8, binascii.crc32(bytes(b[start + 12:start + 32])))
+open(sys.argv[2], 'wb').write(b)
+PY
+      { fault "gap $at $pattern: could not make the case"; continue; }
+    name="packed data from $at, $pattern bytes taken out"
   else
     head -c "$at" "$work/good.exe" >"$work/damaged.exe"
     name="cut to $at bytes"
