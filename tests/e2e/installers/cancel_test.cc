@@ -67,9 +67,10 @@ TEST_F(CancelInstaller, AnsweredYesTheRunEndsWithoutAnErrorBox) {
 // 1, no box but the confirmation, program not started); one that comes
 // after the extraction ended finds no dialog and the run completes. Either
 // way the temporary folder is gone and nothing else changed. The moments
-// spread over the first fifth of one measured uncancelled run: most of a
-// run is starting processes under Wine, the extraction itself is short,
-// and a wider spread would mostly press after it. QF_CANCEL_RUNS sets the
+// spread over the first eighth of one measured uncancelled run: most of a
+// run is starting processes under Wine and the robot's polling, the
+// extraction itself is short, and a wider spread would mostly press after
+// it (a fifth: 38 of 100 runs stopped). QF_CANCEL_RUNS sets the
 // count (a longer campaign for the record).
 TEST_F(CancelInstaller, CancelAtRandomMomentsLeavesNothingBehind) {
   const char *setting = std::getenv("QF_CANCEL_RUNS");
@@ -85,7 +86,7 @@ TEST_F(CancelInstaller, CancelAtRandomMomentsLeavesNothingBehind) {
   std::mt19937 random(20261216);
   int stopped = 0, completed = 0;
   for (int run = 0; run < runs; run++) {
-    const DWORD pressAfterMs = std::uniform_int_distribution<DWORD>(0, plainMs / 5)(random);
+    const DWORD pressAfterMs = std::uniform_int_distribution<DWORD>(0, plainMs / 8)(random);
     const DWORD holdMs = std::uniform_int_distribution<DWORD>(0, 500)(random);
     SCOPED_TRACE("run " + std::to_string(run) + ": Cancel after " + std::to_string(pressAfterMs) +
                  " ms, Yes after " + std::to_string(holdMs) + " ms");

@@ -51,65 +51,14 @@ fi
 
 # Where the archive starts: the signature whose start record points at a
 # next header that ends exactly at the end of the file.
-archive_start=$(python3 - "$work/good.exe" <<'PY'
-import struct, sys
-data = open(sys.argv[1], 'rb').read()
-sig = b'7z\xbc\xaf\x27\x1c'
-at = data.find(sig)
-while at >= 0:
-    if at + 32 <= len(data):
-        offset, size = struct.unpack_from('<QQ', data, at + 12)
-        if at + 32 + offset + size == len(data):
-            print(at); break
-    at = data.find(sig, at + 1)
-PY
-)
+archive_start=$(python3 "$here/damage.py" start "$work/good.exe")
 [ -n "$archive_start" ] || { echo "FAILED: no archive found in the installer"; exit 1; }
 size=$(stat -c %s "$work/good.exe")
 echo "installer: $size bytes, archive from $archive_start ($((size - archive_start)) bytes)"
 
-# The cases, one per line: "flip POSITION XOR", "cut LENGTH" or "gap
-# POSITION LENGTH" (packed data taken out).
-python3 - "$work/good.exe" "$archive_start" "${QF_ROBUST_LONG:-0}" >"$work/cases" <<'PY'
-import random, struct, sys
-data = open(sys.argv[1], 'rb').read()
-start, size, long_form = int(sys.argv[2]), len(data), sys.argv[3] == '1'
-n = size - start
-data_from = start + 32
-header = data_from + struct.unpack_from('<Q', data, start + 12)[0]
-def number(b, at):  # a 7z number: (value, bytes it takes)
-    first, mask, value = b[at], 0x80, 0
-    for i in range(8):
-        if first & mask == 0:
-            return value | (first & (mask - 1)) << (8 * i), i + 1
-        value |= b[at + 1 + i] << (8 * i)
-        mask >>= 1
-    return value, 9
-# The files' packed data: all of it before a plain header; before the
-# packed header's own stream when the header is packed (kind 0x17, then
-# PackInfo 0x06 with the stream's position).
-data_end = data_from + number(data, header + 2)[0] if data[header] == 0x17 else header
-if long_form:
-    for p in range(start, size): print('flip', p, 0xFF)
-    for length in range(start, size): print('cut', length)
-    for at in range(data_from, data_end):
-        for length in sorted({1, 2, 16, data_end - at}):
-            if at + length <= data_end: print('gap', at, length)
-else:
-    # One position in each of 40 equal stretches: the start record, the
-    # packed data and the header all get some.
-    rnd = random.Random(20240601)
-    for k in range(40):
-        lo, hi = start + n * k // 40, start + n * (k + 1) // 40
-        print('flip', rnd.randrange(lo, max(hi, lo + 1)), 0xFF if k % 2 == 0 else 0x01)
-    for k in range(10):
-        print('cut', start + n * k // 10 + rnd.randrange(0, max(n // 10, 1)))
-    # One byte, a few, everything after some point, and all of the data.
-    d = data_end - data_from
-    for at, length in ((data_from, 1), (data_from + d // 2, 1), (data_from + d // 3, max(d // 4, 1)),
-                       (data_end - 1, 1), (data_from + d // 2, d - d // 2), (data_from, d)):
-        print('gap', at, length)
-PY
+# The cases (damage.py): one byte changed, the installer cut short inside
+# the archive, or some of the files' packed data taken out.
+python3 "$here/damage.py" cases "$work/good.exe" "$archive_start" "${QF_ROBUST_LONG:-0}" >"$work/cases"
 
 installed=0 refused=0 faults=0
 fault() { faults=$((faults + 1)); echo "FAULT: $*"; }
@@ -199,55 +148,15 @@ done
 
 # The damaged installers.
 while read -r kind at pattern; do
-  if [ "$kind" = flip ]; then
-    python3 - "$work/good.exe" "$work/damaged.exe" "$at" "$pattern" <<'PY'
-import sys
-b = bytearray(open(sys.argv[1], 'rb').read()); b[int(sys.argv[3])] ^= int(sys.argv[4])
-open(sys.argv[2], 'wb').write(b)
-PY
-    name="byte $at xor $(printf %02X "$pattern")"
-  elif [ "$kind" = gap ]; then
-    python3 - "$work/good.exe" "$work/damaged.exe" "$archive_start" "$at" "$pattern" <<'PY' ||
-import binascii, struct, sys
-b = bytearray(open(sys.argv[1], 'rb').read())
-start, at, length = int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
-offset = struct.unpack_from('<Q', b, start + 12)[0]
-header = start + 32 + offset - length
-del b[at:at + length]
-# The header stays readable: a packed header's stream moved down by the
-# bytes taken out, and the start record points at the header again, both
-# with correct CRCs. Only the files' data is short.
-def number(b, at):  # a 7z number: (value, bytes it takes)
-    first, mask, value = b[at], 0x80, 0
-    for i in range(8):
-        if first & mask == 0:
-            return value | (first & (mask - 1)) << (8 * i), i + 1
-        value |= b[at + 1 + i] << (8 * i)
-        mask >>= 1
-    return value, 9
-def encode(value):
-    for n in range(8):
-        if value < 1 << (7 * (n + 1)):
-            high = value >> (8 * n)
-            return bytes([(0xFF00 >> n) & 0xFF | high]) + value.to_bytes(8, 'little')[:n]
-    return b'\xff' + value.to_bytes(8, 'little')
-if b[header] == 0x17:
-    assert b[header + 1] == 0x06
-    position, width = number(b, header + 2)
-    assert position >= length
-    b[header + 2:header + 2 + width] = encode(position - length)
-struct.pack_into('<Q', b, start + 20, len(b) - header)
-size = len(b) - header
-struct.pack_into('<Q', b, start + 12, offset - length)
-struct.pack_into('<I', b, start + 28, binascii.crc32(bytes(b[header:header + size])))
-struct.pack_into('<I', b, start + 8, binascii.crc32(bytes(b[start + 12:start + 32])))
-open(sys.argv[2], 'wb').write(b)
-PY
-      { fault "gap $at $pattern: could not make the case"; continue; }
-    name="packed data from $at, $pattern bytes taken out"
-  else
-    head -c "$at" "$work/good.exe" >"$work/damaged.exe"
-    name="cut to $at bytes"
+  case $kind in
+    flip) name="byte $at xor $(printf %02X "$pattern")" ;;
+    cut) name="cut to $at bytes" ;;
+    *) name="packed data from $at, $pattern bytes taken out" ;;
+  esac
+  if ! python3 "$here/damage.py" make "$work/good.exe" "$work/damaged.exe" "$archive_start" \
+      "$kind" "$at" $pattern; then
+    fault "$name: could not make the case"
+    continue
   fi
   run_installer "$name" "$work/damaged.exe" "$work/temp/t"
   case $outcome in
