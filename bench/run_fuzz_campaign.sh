@@ -18,10 +18,8 @@ echo "| target | executions | seconds | coverage (cov) | findings |"
 echo "|---|---:|---:|---:|---|"
 for target in "$FUZZ_BUILD"/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
-  if [ -n "${TARGETS:-}" ] && ! [[ " $TARGETS " == *" $(basename "$target" | sed 's/^fuzz_//') "* ]]; then
-    continue
-  fi
   name=$(basename "$target")
+  [ -z "${TARGETS:-}" ] || [[ " $TARGETS " == *" ${name#fuzz_} "* ]] || continue
   work=$(mktemp -d)
   mkdir -p "$work/corpus"
   cp -r "$ROOT/fuzz/corpus/${name#fuzz_}/." "$work/corpus/" 2>/dev/null || true
