@@ -13,7 +13,8 @@ set -uo pipefail
 RUNS=${1:-10000000}
 SECONDS_EACH=${2:-300}
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-FUZZ_BUILD=${FUZZ_BUILD:-$ROOT/build/fuzz}
+# Absolute, because each target runs from its scratch folder.
+FUZZ_BUILD=$(cd "${FUZZ_BUILD:-$ROOT/build/fuzz}" && pwd) || exit 1
 echo "| target | executions | seconds | coverage (cov) | findings |"
 echo "|---|---:|---:|---:|---|"
 for target in "$FUZZ_BUILD"/fuzz/fuzz_*; do
