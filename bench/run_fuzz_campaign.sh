@@ -8,7 +8,8 @@
 # timeout fails the target and keeps the input in the scratch folder).
 # Usage: bench/run_fuzz_campaign.sh [RUNS] [SECONDS]
 #   env: FUZZ_BUILD (default build/fuzz), TARGETS (names without fuzz_,
-#   default all). Two campaigns with different TARGETS can share 2 cores.
+#   default all), FUZZ_FLAGS (more libFuzzer flags, e.g. -max_len=640).
+#   Two campaigns with different TARGETS can share 2 cores.
 set -uo pipefail
 RUNS=${1:-10000000}
 SECONDS_EACH=${2:-300}
@@ -26,7 +27,7 @@ for target in "$FUZZ_BUILD"/fuzz/fuzz_*; do
   cp -r "$ROOT/fuzz/corpus/${name#fuzz_}/." "$work/corpus/" 2>/dev/null || true
   start=$(date +%s)
   (cd "$work" && "$target" -runs="$RUNS" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 corpus >log.txt 2>&1)
+    -print_final_stats=1 ${FUZZ_FLAGS:-} corpus >log.txt 2>&1)
   code=$?
   took=$(( $(date +%s) - start ))
   execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work/log.txt" | grep -o '[0-9]*$')
